@@ -1,0 +1,53 @@
+// Pixel bitmaps owned by the core. Pixels are 0xFFRRGGBB, so the Qt shell can show them
+// without conversion; colour values of the palette and files are 0x00BBGGRR.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace pelmora {
+
+using Pixel = uint32_t;
+using ColourValue = uint32_t;  // 0x00BBGGRR, red in the low byte
+
+constexpr Pixel kOpaque = 0xFF000000u;
+
+constexpr Pixel PixelFromColour(ColourValue c) {
+    return kOpaque | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+constexpr ColourValue ColourFromPixel(Pixel p) {
+    return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
+}
+constexpr Pixel Rgb(uint8_t r, uint8_t g, uint8_t b) {
+    return kOpaque | (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
+}
+constexpr uint8_t Red(Pixel p) { return uint8_t(p >> 16); }
+constexpr uint8_t Green(Pixel p) { return uint8_t(p >> 8); }
+constexpr uint8_t Blue(Pixel p) { return uint8_t(p); }
+// Black, whatever the alpha byte: the transparent colour of the graphics layer.
+constexpr bool IsBlack(Pixel p) { return (p & 0x00FFFFFFu) == 0; }
+
+struct Bitmap {
+    int width = 0;
+    int height = 0;
+    std::vector<Pixel> pixels;
+
+    void Resize(int w, int h, Pixel fill = kOpaque) {
+        width = std::max(w, 0);
+        height = std::max(h, 0);
+        pixels.assign(size_t(width) * size_t(height), fill);
+    }
+    Pixel* Row(int y) { return pixels.data() + size_t(y) * size_t(width); }
+    const Pixel* Row(int y) const { return pixels.data() + size_t(y) * size_t(width); }
+    Pixel At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    // Fills [x1, x2) x [y1, y2), clipped to the bitmap.
+    void FillRect(int x1, int y1, int x2, int y2, Pixel p) {
+        x1 = std::max(x1, 0), y1 = std::max(y1, 0);
+        x2 = std::min(x2, width), y2 = std::min(y2, height);
+        for (int y = y1; y < y2; ++y) std::fill(Row(y) + x1, Row(y) + x2, p);
+    }
+};
+
+}  // namespace pelmora
