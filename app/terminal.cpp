@@ -1,0 +1,40 @@
+#include "app/terminal.h"
+
+#include "terminal/compose.h"
+
+namespace pelmora {
+
+Terminal::Terminal(Clock& clock, RxRing& rx, SendPath& send, Dialogs* dialogs)
+    : screen(this), vt(screen, send, clock), pump(screen, vt, gfx, rx, send, clock),
+      dialogs_(dialogs), rx_(rx) {}
+
+void Terminal::Init(int cellW, int cellH, GlyphRasterizer* rasterizer) {
+    screen.Init(cellW, cellH, rasterizer);
+}
+
+const Bitmap& Terminal::Compose() {
+    screen.Layer().Flush();
+    ComposeScreen(screen.Layer(), nullptr, picture_);
+    return picture_;
+}
+
+void Terminal::ShowMessage(std::string_view text) {
+    if (dialogs_) dialogs_->ShowMessage(text);
+}
+
+void Terminal::ParkSerialAndEmptyRings() {
+    if (resetHooks_) resetHooks_->ParkSerialAndEmptyRings();
+    else rx_.DiscardUnread();
+}
+
+void Terminal::CancelPaste() {
+    if (resetHooks_) resetHooks_->CancelPaste();
+}
+
+void Terminal::ResetGraphicsInk() {}
+
+void Terminal::MouseModeOff() { vt.MouseMode = 0; }
+
+void Terminal::ClearGraphics() {}
+
+}  // namespace pelmora

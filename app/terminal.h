@@ -1,0 +1,63 @@
+// The terminal's screen side, composed: screen, interpreters and receive pump over one
+// received-byte ring and one answer path. The window, the replay tool and the tests each
+// build their own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "app/host.h"
+#include "serial/byte_ring.h"
+#include "terminal/bitmap.h"
+#include "terminal/byte_filter.h"
+#include "terminal/receive_pump.h"
+#include "terminal/screen.h"
+#include "terminal/send_path.h"
+#include "terminal/vt_filter.h"
+
+namespace pelmora {
+
+// What a full reset needs from the link and the paste engine, which the terminal does not own.
+class ResetHooks {
+public:
+    virtual ~ResetHooks() = default;
+    virtual void ParkSerialAndEmptyRings() = 0;
+    virtual void CancelPaste() = 0;
+};
+
+class Terminal final : private ScreenHooks {
+public:
+    Terminal(Clock& clock, RxRing& rx, SendPath& send, Dialogs* dialogs = nullptr);
+
+    // Start-up state at the given cell size, drawing glyphs with the rasterizer.
+    void Init(int cellW, int cellH, GlyphRasterizer* rasterizer);
+    void SetResetHooks(ResetHooks* hooks) { resetHooks_ = hooks; }
+
+    // Received bytes straight through the pipeline, as the pump does for each ring byte.
+    void Feed(const uint8_t* data, size_t n) {
+        for (size_t i = 0; i < n; ++i) pump.PipeByte(data[i]);
+    }
+
+    // The picture of the character area: flushes pending cells, lays graphics over text.
+    const Bitmap& Compose();
+
+    Screen screen;
+    VtFilter vt;
+    PassThroughFilter gfx;
+    ReceivePump pump;
+
+private:
+    void ShowMessage(std::string_view text) override;
+    void ParkSerialAndEmptyRings() override;
+    void CancelPaste() override;
+    void ResetGraphicsInk() override;
+    void MouseModeOff() override;
+    void ClearGraphics() override;
+
+    Dialogs* dialogs_;
+    ResetHooks* resetHooks_ = nullptr;
+    RxRing& rx_;
+    Bitmap picture_;
+};
+
+}  // namespace pelmora

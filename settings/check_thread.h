@@ -1,0 +1,49 @@
+// The bell thread: turns the requests counted in BellPending into bells, at most four in a row
+// and at least 250 ms apart.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include "app/host.h"
+#include "settings/bell.h"
+#include "settings/sound_player.h"
+
+namespace pelmora {
+
+class TCheckThread {
+public:
+    static constexpr uint8_t kMaxBurst = 4;
+    static constexpr uint32_t kPollMs = 10;
+    static constexpr uint64_t kSlotMs = 250;
+    static constexpr int32_t kFrequency = 440;
+    static constexpr int32_t kDurationMs = 100;
+
+    TCheckThread(std::atomic<uint8_t>& BellPending, const BellSettings& settings, Clock& clock,
+                 SoundPlayer& player);
+    ~TCheckThread();  // stops and joins a running thread
+    TCheckThread(const TCheckThread&) = delete;
+    TCheckThread& operator=(const TCheckThread&) = delete;
+
+    void Start();  // runs Execute on its own thread
+    // The bell never ends on its own; stopping exists only for tests and process exit.
+    void Stop();
+
+    void Execute();  // the thread body: Step until stopped
+    void Step();     // one pass: take at most one request, sound it, wait out its slot
+
+    const BellSound& Sound() const { return sound_; }
+
+private:
+    bool TakeRequest();
+
+    std::atomic<uint8_t>& pending_;
+    const BellSettings& settings_;
+    Clock& clock_;
+    BellSound sound_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+}  // namespace pelmora

@@ -1,0 +1,52 @@
+#include "terminal/qt/qt_glyphs.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <cstring>
+
+namespace pelmora {
+
+QtGlyphRasterizer::QtGlyphRasterizer(const QString& family, int pointSize) {
+    QString use = family;
+    int points = pointSize;
+    if (family.compare(kClassicFamily, Qt::CaseInsensitive) == 0) {
+        use = kStandInFamily;
+        points = pointSize + 1;
+    }
+    font_ = QFont(use);
+    font_.setStyleHint(QFont::TypeWriter);
+    // Points at 96 dpi, whatever the display reports, so a cell is the same everywhere.
+    font_.setPixelSize(std::max(1, int(std::lround(points * 96.0 / 72.0))));
+    font_.setKerning(false);
+    QFontMetrics m(font_);
+    width_ = std::max(1, m.horizontalAdvance(QLatin1Char('#')));
+    height_ = std::max(1, m.height());
+}
+
+void QtGlyphRasterizer::Rasterize(char32_t cp, uint8_t style, const GlyphPlacement& place,
+                                  int cellW, int cellH, uint8_t* coverage) {
+    QImage img(cellW, cellH, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        QFont f = font_;
+        f.setBold(style & kStyleBold);
+        f.setUnderline(style & kStyleUnderline);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.setClipRect(0, 0, cellW, cellH);  // nothing of a glyph outside its cell
+        QRect r(place.centreX ? 0 : place.offsetX, place.centreY ? 0 : place.offsetY, cellW, cellH);
+        int flags = (place.centreX ? Qt::AlignHCenter : Qt::AlignLeft) |
+                    (place.centreY ? Qt::AlignVCenter : Qt::AlignTop) | Qt::TextDontClip;
+        char32_t text[1] = {cp};
+        p.drawText(r, flags, QString::fromUcs4(text, 1));
+    }
+    for (int y = 0; y < cellH; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < cellW; ++x) coverage[y * cellW + x] = uint8_t(qAlpha(row[x]));
+    }
+}
+
+}  // namespace pelmora

@@ -1,0 +1,67 @@
+#include "terminal/receive_pump.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pelmora {
+
+bool ReceivePump::Tick() {
+    TickParity = !TickParity;
+    if (clock_.NowMs() - LastIdleTime > uint64_t(kIdleThreshold) && TickParity) return false;
+    TickStart = clock_.NowMs();
+
+    if (hooks_) hooks_->StatusWork();
+
+    if (XmodemWatch != 0) {
+        XmodemWatch = std::max(XmodemWatch - kTimerInterval, 0);
+        if (XmodemWatch == 0) tailLen_ = 0;
+    }
+
+    if (ScrollUpRequest) {
+        if (screen_.CursorRow > 1) {
+            screen_.ScrollArea(1, 1, kCols, kRows, +1);
+            --screen_.CursorRow;
+            screen_.CursorMoved = true;
+        }
+        ScrollUpRequest = screen_.CursorRow > 1 && clock_.NowMs() - LastKeyTime < 1000;
+    }
+
+    if (!OutputPaused && !XmodemRecvRequest && !XmodemSendRequest) {
+        uint8_t b;
+        while (clock_.NowMs() - TickStart < uint64_t(kBudget) && ring_.Pop(b)) {
+            PipeByte(b);
+            if (XmodemWatch != 0) {
+                WatchAnnouncement(b);
+                if (XmodemRequest) break;
+            }
+        }
+    }
+
+    PlaceCursorBlock();
+    return true;
+}
+
+void ReceivePump::WatchAnnouncement(uint8_t b) {
+    if (!(b == 0x0A || b == 0x0D || (b >= 0x20 && b <= 0x7E))) return;
+    if (tailLen_ > 30) {
+        std::memmove(tail_, tail_ + 1, size_t(tailLen_ - 1));
+        --tailLen_;
+    }
+    tail_[tailLen_++] = char(b >= 'a' && b <= 'z' ? b - 32 : b);
+    std::string_view tail = XmodemTail();
+    if (tail.find("XMODEM RECEIVE\r\n") != std::string_view::npos) XmodemRecvRequest = true;
+    if (tail.find("XMODEM SEND\r\n") != std::string_view::npos) XmodemSendRequest = true;
+    XmodemRequest = XmodemRecvRequest || XmodemSendRequest;
+    if (XmodemRequest) tailLen_ = 0;
+}
+
+void ReceivePump::PlaceCursorBlock() {
+    int top = (std::clamp(screen_.CursorRow, 1, kRows) - 1) * screen_.CellHeight;
+    int left = (std::clamp(screen_.CursorCol, 1, kCols) - 1) * screen_.CellWidth;
+    if (top == CursorBlockTop && left == CursorBlockLeft) return;
+    CursorBlockTop = top;
+    CursorBlockLeft = left;
+    if (hooks_) hooks_->PlaceCursorBlock(left, top);
+}
+
+}  // namespace pelmora

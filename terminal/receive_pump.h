@@ -1,0 +1,84 @@
+// The Timer1 tick: moves received bytes from the RxRing through the interpreters to the
+// screen, within a time budget, and places the cursor block.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "app/host.h"
+#include "serial/byte_ring.h"
+#include "terminal/byte_filter.h"
+#include "terminal/screen.h"
+#include "terminal/send_path.h"
+
+namespace pelmora {
+
+// Work of the tick that belongs to the window: fade-in and status bar (step 3), and showing
+// the cursor block where the pump placed it.
+class PumpHooks {
+public:
+    virtual ~PumpHooks() = default;
+    virtual void StatusWork() {}
+    virtual void PlaceCursorBlock(int left, int top) {}
+};
+
+class ReceivePump {
+public:
+    static constexpr int kTimerInterval = 15;  // ms
+    static constexpr int kBudget = 30;         // ms of received data per tick
+    static constexpr int kIdleThreshold = 100; // ms without idle before ticks are halved
+
+    ReceivePump(Screen& screen, ByteFilter& vt, ByteFilter& gfx, RxRing& ring, SendPath& send,
+                Clock& clock)
+        : screen_(screen), vt_(vt), gfx_(&gfx), ring_(ring), send_(send), clock_(clock) {}
+
+    void SetHooks(PumpHooks* hooks) { hooks_ = hooks; }
+    void SetGraphicsStage(ByteFilter& gfx) { gfx_ = &gfx; }
+
+    // One tick of Timer1. False when it was skipped for want of idle time.
+    bool Tick();
+
+    // One received byte through ENQ, VtFilter, GfxFilter and PutChar.
+    void PipeByte(uint8_t b) {
+        if (b == 0x05) {
+            send_.Answer("\x06");
+            return;
+        }
+        for (uint8_t v : vt_.Filter(b))
+            for (uint8_t g : gfx_->Filter(v)) screen_.PutChar(g);
+    }
+
+    bool TickParity = false;
+    uint64_t LastIdleTime = 0;
+    uint64_t TickStart = 0;
+    bool OutputPaused = false;
+    bool ScrollUpRequest = false;
+    uint64_t LastKeyTime = 0;
+
+    int XmodemWatch = 0;  // ms left in the announcement window
+    bool XmodemRecvRequest = false;
+    bool XmodemSendRequest = false;
+    bool XmodemRequest = false;
+    std::string_view XmodemTail() const { return {tail_, size_t(tailLen_)}; }
+    void ClearXmodemTail() { tailLen_ = 0; }
+
+    // Where the cursor block was last put (VTcursor left and top), -1 before the first tick.
+    int CursorBlockLeft = -1;
+    int CursorBlockTop = -1;
+
+private:
+    void WatchAnnouncement(uint8_t b);
+    void PlaceCursorBlock();
+
+    Screen& screen_;
+    ByteFilter& vt_;
+    ByteFilter* gfx_;
+    RxRing& ring_;
+    SendPath& send_;
+    Clock& clock_;
+    PumpHooks* hooks_ = nullptr;
+    char tail_[32] = {};
+    int tailLen_ = 0;
+};
+
+}  // namespace pelmora

@@ -1,0 +1,219 @@
+#include "terminal/screen.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pelmora {
+
+namespace {
+int ClampInt(int64_t v, int lo, int hi) { return int(std::clamp<int64_t>(v, lo, hi)); }
+inline ColourValue Complement(ColourValue c) { return 0xFFFFFFu - (c & 0xFFFFFFu); }
+}  // namespace
+
+void Screen::Init(int cellW, int cellH, GlyphRasterizer* rasterizer) {
+    CellWidth = std::max(cellW, 1);
+    CellHeight = std::max(cellH, 1);
+    layer_.Configure(CellWidth, CellHeight, rasterizer);
+    ApplyGlyphPlacement();
+    std::memset(ScreenText, ' ', sizeof ScreenText);
+    layer_.FillCells(0, 0, kCols - 1, kRows - 1, ClearColour());
+    CursorCol = 1;
+    CursorRow = 1;
+    CursorMoved = true;
+}
+
+void Screen::ApplyGlyphPlacement() {
+    layer_.SetPlacement(GlyphPlacement{GlyphOffsetX, GlyphOffsetY, GlyphCentreX, GlyphCentreY});
+}
+
+void Screen::ResolveColours(Pixel& text, Pixel& ground) const {
+    int foreOffset = 8, backOffset = 0;
+    if (DimMode == 0)
+        foreOffset = DimAttr ? 0 : 8;
+    else if (DimMode != 1)
+        backOffset = BackColour != 0 ? 8 : 0;
+    text = PixelFromColour(Palette[(ForeColour | foreOffset) & 15]);
+    ground = PixelFromColour(Palette[(BackColour | backOffset) & 15]);
+    if (ReverseAttr) std::swap(text, ground);
+}
+
+void Screen::SetSwapBW(bool on) {
+    if (on == SwapBW) return;
+    SwapBW = on;
+    Palette[0] = Complement(Palette[0]);
+    Palette[15] = Complement(Palette[15]);
+}
+
+void Screen::SetSlashedZero(bool on) {
+    SlashedZero = on;
+    GlyphMap['0'] = on ? kSlashedZeroGlyph : u'0';
+}
+
+void Screen::DrawCell(int64_t col, int64_t row, uint8_t ch) {
+    bool inside = col >= 1 && col <= kCols && row >= 1 && row <= kRows;
+    if (!inside) return;  // a cell outside the grid lies outside the layer too
+    if (!RxOverload) {
+        Pixel text, ground;
+        ResolveColours(text, ground);
+        layer_.PaintCell(int(col) - 1, int(row) - 1, GlyphMap[ch], FontStyle, text, ground);
+    }
+    ScreenText[row - 1][col - 1] = (ch >= 0x20 && ch <= 0x7E) ? ch : '?';
+}
+
+void Screen::MoveCursor(int64_t col, int64_t row) {
+    if (col != -1) CursorCol = ClampInt(col, 1, kCols);
+    if (row != -1) CursorRow = ClampInt(row, 1, kRows);
+    CursorMoved = true;
+}
+
+void Screen::ClearArea(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    int c1 = ClampInt(x1, 1, kCols), c2 = ClampInt(x2, 1, kCols);
+    int r1 = ClampInt(y1, 1, kRows), r2 = ClampInt(y2, 1, kRows);
+    layer_.FillCells(c1 - 1, r1 - 1, c2 - 1, r2 - 1, ClearColour());
+    for (int r = r1; r <= r2; ++r) std::memset(&ScreenText[r - 1][c1 - 1], ' ', size_t(c2 - c1 + 1));
+}
+
+void Screen::ScrollArea(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int dir) {
+    if (dir != 1 && dir != -1) {
+        if (hooks_) hooks_->ShowMessage("\r      invalid area scroll value (+1,-1 required)      \r");
+        return;
+    }
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    int c1 = ClampInt(x1, 1, kCols), c2 = ClampInt(x2, 1, kCols);
+    int r1 = ClampInt(y1, 1, kRows), r2 = ClampInt(y2, 1, kRows);
+    layer_.ScrollRows(c1 - 1, r1 - 1, c2 - 1, r2 - 1, dir, ClearColour());
+    size_t n = size_t(c2 - c1 + 1);
+    if (dir > 0) {
+        for (int r = r1; r < r2; ++r) std::memcpy(&ScreenText[r - 1][c1 - 1], &ScreenText[r][c1 - 1], n);
+        std::memset(&ScreenText[r2 - 1][c1 - 1], ' ', n);
+    } else {
+        for (int r = r2; r > r1; --r) std::memcpy(&ScreenText[r - 1][c1 - 1], &ScreenText[r - 2][c1 - 1], n);
+        std::memset(&ScreenText[r1 - 1][c1 - 1], ' ', n);
+    }
+}
+
+void Screen::ScrollLine(int64_t x1, int64_t x2, int64_t row, int dir) {
+    if (dir != 1 && dir != -1) {
+        if (hooks_) hooks_->ShowMessage("\r      invalid line scroll value (+1,-1 required)      \r");
+        return;
+    }
+    if (x1 > x2) std::swap(x1, x2);
+    int c1 = ClampInt(x1, 1, kCols), c2 = ClampInt(x2, 1, kCols);
+    int r = ClampInt(row, 1, kRows);
+    layer_.ShiftCells(c1 - 1, c2 - 1, r - 1, dir, ClearColour());
+    uint8_t* line = ScreenText[r - 1];
+    size_t n = size_t(c2 - c1);
+    if (dir > 0) {
+        std::memmove(&line[c1], &line[c1 - 1], n);
+        line[c1 - 1] = ' ';
+    } else {
+        std::memmove(&line[c1 - 1], &line[c1], n);
+        line[c2 - 1] = ' ';
+    }
+}
+
+void Screen::LineFeed() {
+    ++CursorRow;
+    if (CursorRow == ScrollBottom + 1) {
+        ScrollArea(1, ScrollTop, kCols, ScrollBottom, +1);
+        CursorRow = ScrollBottom;
+    }
+    if (CursorRow > kRows) CursorRow = kRows;
+}
+
+void Screen::Wrap() {
+    if (CursorCol > kCols) {
+        CursorCol = 1;
+        LineFeed();
+    }
+}
+
+void Screen::PutChar(uint8_t ch) {
+    LastOutChar = ch;
+    const int oldCol = CursorCol, oldRow = CursorRow;
+    bool loggable = false;
+    if (ch >= 0x20) {
+        Wrap();
+        if (InsertMode && CursorCol < kCols) ScrollLine(CursorCol, kCols, CursorRow, +1);
+        DrawCell(CursorCol, CursorRow, ch);
+        ++CursorCol;
+        loggable = ch < 0x7F;
+    } else {
+        switch (ch) {
+            case 0x07: {
+                uint8_t n = BellPending.load(std::memory_order_relaxed);
+                while (n < 16 && !BellPending.compare_exchange_weak(n, uint8_t(n + 1))) {
+                }
+                break;
+            }
+            case 0x08:
+                if (CursorCol != 1) --CursorCol;
+                break;
+            case 0x09:
+                Wrap();
+                do {
+                    DrawCell(CursorCol, CursorRow, ' ');
+                    ++CursorCol;
+                } while ((CursorCol - 1) % 8 != 0);
+                loggable = true;
+                break;
+            case 0x0A:
+                LineFeed();
+                loggable = true;
+                break;
+            case 0x0B:
+            case 0x0C: LineFeed(); break;
+            case 0x0D:
+                CursorCol = 1;
+                loggable = true;
+                break;
+            default: break;  // other controls, ESC and DLE among them: nothing
+        }
+    }
+    if (CursorCol != oldCol || CursorRow != oldRow) CursorMoved = true;
+    if (loggable && Logging) LogChar(ch);
+}
+
+void Screen::LogChar(uint8_t ch) {
+    if (Log && Log->Append(ch, ch == 0x0D)) return;
+    Logging = false;
+    if (Log) Log->Close();
+}
+
+void Screen::WriteText(std::string_view s) {
+    for (char c : s) PutChar(uint8_t(c));
+}
+
+void Screen::ResetScreen(int keep) {
+    if (keep == 0) {
+        if (Logging) {
+            Logging = false;
+            if (Log) Log->Close();
+        }
+        if (hooks_) {
+            hooks_->ParkSerialAndEmptyRings();
+            hooks_->CancelPaste();
+        }
+        DimAttr = false;
+        ReverseAttr = false;
+        FontStyle = 0;
+        ForeColour = DefaultFore;
+        BackColour = DefaultBack;
+        if (hooks_) {
+            hooks_->ResetGraphicsInk();
+            hooks_->MouseModeOff();
+        }
+        CursorEnabled = true;
+        InsertMode = false;
+        ScrollTop = 1;
+        ScrollBottom = kRows;
+    }
+    ClearArea(1, 1, kCols, kRows);
+    if (hooks_) hooks_->ClearGraphics();
+    MoveCursor(1, 1);
+}
+
+}  // namespace pelmora

@@ -1,0 +1,129 @@
+// The character screen: its state and the only operations that change it.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string_view>
+
+#include "terminal/bitmap.h"
+#include "terminal/glyph_map.h"
+#include "terminal/text_layer.h"
+
+namespace pelmora {
+
+// The open log file, as character output sees it.
+class LogSink {
+public:
+    virtual ~LogSink() = default;
+    // Appends one byte; flushes to disk when asked. False on any failure.
+    virtual bool Append(uint8_t ch, bool flush) = 0;
+    // Flush and close, errors ignored.
+    virtual void Close() = 0;
+};
+
+// What a reset or a message needs from the rest of the program.
+class ScreenHooks {
+public:
+    virtual ~ScreenHooks() = default;
+    virtual void ShowMessage(std::string_view text) = 0;
+    // Full reset: park the serial thread, empty both rings, release it.
+    virtual void ParkSerialAndEmptyRings() {}
+    virtual void CancelPaste() {}
+    virtual void ResetGraphicsInk() {}
+    virtual void MouseModeOff() {}
+    // Clear the whole graphics layer and hide it.
+    virtual void ClearGraphics() {}
+};
+
+constexpr std::array<ColourValue, 16> kDefaultPalette = {
+    0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0,
+    0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
+};
+
+class Screen {
+public:
+    explicit Screen(ScreenHooks* hooks = nullptr) : hooks_(hooks) {}
+    void SetHooks(ScreenHooks* hooks) { hooks_ = hooks; }
+
+    // Start-up: cell size measured from the font, black layer, spaces, cursor home.
+    void Init(int cellW, int cellH, GlyphRasterizer* rasterizer);
+
+    void DrawCell(int64_t col, int64_t row, uint8_t ch);
+    void MoveCursor(int64_t col, int64_t row);
+    void ClearArea(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
+    void ScrollArea(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int dir);
+    void ScrollLine(int64_t x1, int64_t x2, int64_t row, int dir);
+    void PutChar(uint8_t ch);
+    void WriteText(std::string_view s);
+    void ResetScreen(int keep);
+
+    // Colours the next cell is drawn with, from the current attributes.
+    void ResolveColours(Pixel& text, Pixel& ground) const;
+    Pixel ClearColour() const { return PixelFromColour(Palette[BackColour & 15]); }
+    // Complements entries 0 and 15 when the setting changes.
+    void SetSwapBW(bool on);
+    void SetSlashedZero(bool on);
+    // Offsets and centring apply to cells drawn from now on.
+    void ApplyGlyphPlacement();
+
+    char TextAt(int col, int row) const { return char(ScreenText[row - 1][col - 1]); }
+    std::string_view TextRow(int row) const {
+        return {reinterpret_cast<const char*>(ScreenText[row - 1]), kCols};
+    }
+
+    TextLayer& Layer() { return layer_; }
+    const TextLayer& Layer() const { return layer_; }
+
+    // Grid, cursor and region (1-based).
+    uint8_t ScreenText[kRows][kCols];
+    int CursorCol = 1;  // 81: wrap pending
+    int CursorRow = 1;
+    bool CursorMoved = false;
+    bool CursorEnabled = true;
+    int ScrollTop = 1;
+    int ScrollBottom = kRows;
+
+    // Current attributes.
+    int ForeColour = 7;
+    int BackColour = 0;
+    int DefaultFore = 7;
+    static constexpr int DefaultBack = 0;
+    uint8_t FontStyle = 0;  // FontStyleBits
+    bool DimAttr = false;
+    bool ReverseAttr = false;
+    bool InsertMode = false;
+
+    // Colours and cell geometry.
+    std::array<ColourValue, 16> Palette = kDefaultPalette;
+    bool SwapBW = false;
+    int DimMode = 0;
+    int CellWidth = 8;
+    int CellHeight = 16;
+    int CellAdjustW = 0;
+    int CellAdjustH = 0;
+    int GlyphOffsetX = 0;
+    int GlyphOffsetY = 0;
+    bool GlyphCentreX = false;
+    bool GlyphCentreY = false;
+    GlyphTable GlyphMap = DefaultGlyphMap();
+    bool SlashedZero = false;
+
+    bool RxOverload = false;
+    uint8_t LastOutChar = 0;
+    std::atomic<uint8_t> BellPending{0};
+
+    // Logging: `Logging` is true while the sink holds an open file.
+    bool Logging = false;
+    LogSink* Log = nullptr;
+
+private:
+    void LineFeed();
+    void Wrap();
+    void LogChar(uint8_t ch);
+
+    ScreenHooks* hooks_;
+    TextLayer layer_;
+};
+
+}  // namespace pelmora

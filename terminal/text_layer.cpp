@@ -1,0 +1,177 @@
+#include "terminal/text_layer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pelmora {
+
+void BlockGlyphRasterizer::Rasterize(char32_t cp, uint8_t style, const GlyphPlacement& place,
+                                     int cellW, int cellH, uint8_t* coverage) {
+    std::memset(coverage, 0, size_t(cellW) * size_t(cellH));
+    bool visible = cp > 0x20 && cp != 0xA0;
+    for (int y = 0; y < cellH; ++y) {
+        for (int x = 0; x < cellW; ++x) {
+            int gx = x - place.offsetX, gy = y - place.offsetY;
+            bool inBlock = visible && gx >= 1 && gy >= 1 && gx < cellW - 1 && gy < cellH - 1;
+            bool underline = (style & kStyleUnderline) && y == cellH - 1;
+            if (inBlock || underline) coverage[y * cellW + x] = 255;
+        }
+    }
+}
+
+void TextLayer::Configure(int cellW, int cellH, GlyphRasterizer* rasterizer) {
+    cellW_ = std::max(cellW, 1);
+    cellH_ = std::max(cellH, 1);
+    rasterizer_ = rasterizer;
+    bands_.Resize(cellW_ * kCols, cellH_ * kRows, kOpaque);
+    for (int r = 0; r < kRows; ++r) phys_[r] = r;
+    GlyphPlacement keep = placements_.empty() ? GlyphPlacement{} : placements_[placementId_];
+    placements_.assign(1, keep);
+    placementId_ = 0;
+    for (Cell& c : cells_) c = Cell{kOpaque, kOpaque, 0, 0, 0};
+    std::memset(dirty_, 0, sizeof dirty_);
+    std::memset(rowDirty_, 0, sizeof rowDirty_);
+    anyDirty_ = false;
+    glyphs_.clear();
+    coverage_.clear();
+}
+
+void TextLayer::SetPlacement(const GlyphPlacement& place) {
+    if (placements_.empty()) placements_.push_back(GlyphPlacement{});
+    if (placements_[placementId_] == place) return;
+    // Cells already painted keep the placement they were painted with.
+    if (placements_.size() >= 255) {
+        Flush();
+        GlyphPlacement current = placements_[placementId_];
+        placements_.assign(1, current);
+        placementId_ = 0;
+        for (Cell& c : cells_) c.placement = 0;
+        glyphs_.clear();
+        coverage_.clear();
+    }
+    placements_.push_back(place);
+    placementId_ = uint8_t(placements_.size() - 1);
+}
+
+void TextLayer::FillCells(int c1, int r1, int c2, int r2, Pixel bg) {
+    for (int r = r1; r <= r2; ++r) {
+        int p = phys_[r];
+        for (int c = c1; c <= c2; ++c) {
+            cells_[p * kCols + c] = Cell{bg, bg, 0, 0, 0};
+            dirty_[p * kCols + c] = 1;
+        }
+        rowDirty_[p] = 1;
+    }
+    anyDirty_ = true;
+}
+
+void TextLayer::ScrollRows(int c1, int r1, int c2, int r2, int dir, Pixel bg) {
+    if (r1 > r2) return;
+    if (c1 == 0 && c2 == kCols - 1) {
+        // Whole rows: records and pixels move together by renaming bands.
+        if (dir > 0) {
+            int vacated = phys_[r1];
+            std::memmove(&phys_[r1], &phys_[r1 + 1], sizeof(int) * size_t(r2 - r1));
+            phys_[r2] = vacated;
+            FillCells(0, r2, kCols - 1, r2, bg);
+        } else {
+            int vacated = phys_[r2];
+            std::memmove(&phys_[r1 + 1], &phys_[r1], sizeof(int) * size_t(r2 - r1));
+            phys_[r1] = vacated;
+            FillCells(0, r1, kCols - 1, r1, bg);
+        }
+        return;
+    }
+    size_t n = size_t(c2 - c1 + 1);
+    if (dir > 0) {
+        for (int r = r1; r < r2; ++r) {
+            std::memcpy(&cells_[phys_[r] * kCols + c1], &cells_[phys_[r + 1] * kCols + c1],
+                        n * sizeof(Cell));
+            std::memset(&dirty_[phys_[r] * kCols + c1], 1, n);
+            rowDirty_[phys_[r]] = 1;
+        }
+        FillCells(c1, r2, c2, r2, bg);
+    } else {
+        for (int r = r2; r > r1; --r) {
+            std::memcpy(&cells_[phys_[r] * kCols + c1], &cells_[phys_[r - 1] * kCols + c1],
+                        n * sizeof(Cell));
+            std::memset(&dirty_[phys_[r] * kCols + c1], 1, n);
+            rowDirty_[phys_[r]] = 1;
+        }
+        FillCells(c1, r1, c2, r1, bg);
+    }
+}
+
+void TextLayer::ShiftCells(int c1, int c2, int row, int dir, Pixel bg) {
+    int p = phys_[row];
+    Cell* line = &cells_[p * kCols];
+    if (c1 < c2) {
+        size_t n = size_t(c2 - c1);
+        if (dir > 0)
+            std::memmove(&line[c1 + 1], &line[c1], n * sizeof(Cell));
+        else
+            std::memmove(&line[c1], &line[c1 + 1], n * sizeof(Cell));
+        std::memset(&dirty_[p * kCols + c1], 1, n + 1);
+        rowDirty_[p] = 1;
+        anyDirty_ = true;
+    }
+    int vacated = dir > 0 ? c1 : c2;
+    FillCells(vacated, row, vacated, row, bg);
+}
+
+const TextLayer::Glyph& TextLayer::GlyphFor(char16_t cp, uint8_t style, uint8_t placement) {
+    uint64_t key = uint64_t(cp) | (uint64_t(style) << 16) | (uint64_t(placement) << 24);
+    auto it = glyphs_.find(key);
+    if (it != glyphs_.end()) return it->second;
+    size_t area = size_t(cellW_) * size_t(cellH_);
+    Glyph g{true, uint32_t(coverage_.size())};
+    coverage_.resize(coverage_.size() + area, 0);
+    if (rasterizer_) {
+        rasterizer_->Rasterize(cp, style, placements_[placement], cellW_, cellH_,
+                               coverage_.data() + g.offset);
+        g.blank = std::all_of(coverage_.begin() + g.offset, coverage_.end(),
+                              [](uint8_t a) { return a == 0; });
+    }
+    return glyphs_.emplace(key, g).first->second;
+}
+
+namespace {
+inline Pixel Blend(Pixel fg, Pixel bg, unsigned a) {
+    auto mix = [a](unsigned f, unsigned b) { return (b * (255 - a) + f * a + 127) / 255; };
+    return kOpaque | (mix((fg >> 16) & 255, (bg >> 16) & 255) << 16) |
+           (mix((fg >> 8) & 255, (bg >> 8) & 255) << 8) | mix(fg & 255, bg & 255);
+}
+}  // namespace
+
+void TextLayer::PaintNow(int physRow, int col, const Cell& c) {
+    int x0 = col * cellW_;
+    int y0 = physRow * cellH_;
+    const Glyph* g = (c.cp == 0 || c.fg == c.bg) ? nullptr : &GlyphFor(c.cp, c.style, c.placement);
+    if (!g || g->blank) {
+        for (int y = 0; y < cellH_; ++y) std::fill_n(bands_.Row(y0 + y) + x0, cellW_, c.bg);
+        return;
+    }
+    const uint8_t* cov = coverage_.data() + g->offset;
+    for (int y = 0; y < cellH_; ++y) {
+        Pixel* out = bands_.Row(y0 + y) + x0;
+        for (int x = 0; x < cellW_; ++x) {
+            unsigned a = *cov++;
+            out[x] = a == 0 ? c.bg : a == 255 ? c.fg : Blend(c.fg, c.bg, a);
+        }
+    }
+}
+
+void TextLayer::Flush() {
+    if (!anyDirty_) return;
+    for (int p = 0; p < kRows; ++p) {
+        if (!rowDirty_[p]) continue;
+        for (int c = 0; c < kCols; ++c) {
+            if (dirty_[p * kCols + c]) PaintNow(p, c, cells_[p * kCols + c]);
+        }
+        std::memset(&dirty_[p * kCols], 0, kCols);
+        rowDirty_[p] = 0;
+    }
+    anyDirty_ = false;
+}
+
+}  // namespace pelmora

@@ -1,0 +1,113 @@
+// The character area's pixels. Every paint is recorded at the moment it happens, with the
+// colours resolved then, and rasterised into the bitmap before anyone looks at it (Flush).
+// The pixels are exactly those of painting at once; a flood of text costs a record write per
+// byte instead of a glyph blit. Full-width scrolls rotate whole pixel bands instead of copying.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "terminal/bitmap.h"
+
+namespace pelmora {
+
+constexpr int kCols = 80;
+constexpr int kRows = 24;
+
+enum FontStyleBits : uint8_t { kStyleBold = 1, kStyleUnderline = 2 };
+
+struct GlyphPlacement {
+    int offsetX = 0;  // `GlyphOffsetX`
+    int offsetY = 0;  // `GlyphOffsetY`
+    bool centreX = false;  // `GlyphCentreX`
+    bool centreY = false;  // `GlyphCentreY`
+    bool operator==(const GlyphPlacement&) const = default;
+};
+
+// Turns one code point into coverage (0..255) over a cell, clipped to the cell.
+class GlyphRasterizer {
+public:
+    virtual ~GlyphRasterizer() = default;
+    virtual void Rasterize(char32_t cp, uint8_t style, const GlyphPlacement& place, int cellW,
+                           int cellH, uint8_t* coverage) = 0;
+};
+
+// A font-free rasterizer for tests and tools without a font: a solid block one pixel inside
+// the cell for every visible code point, the bottom row for underline.
+class BlockGlyphRasterizer final : public GlyphRasterizer {
+public:
+    void Rasterize(char32_t cp, uint8_t style, const GlyphPlacement& place, int cellW, int cellH,
+                   uint8_t* coverage) override;
+};
+
+class TextLayer {
+public:
+    // New geometry or font: black layer, glyph cache dropped.
+    void Configure(int cellW, int cellH, GlyphRasterizer* rasterizer);
+    // Glyph placement applies to cells painted from now on.
+    void SetPlacement(const GlyphPlacement& place);
+
+    // All coordinates 0-based and already inside the grid; ranges inclusive.
+    void PaintCell(int col, int row, char16_t cp, uint8_t style, Pixel fg, Pixel bg) {
+        cells_[phys_[row] * kCols + col] = Cell{fg, bg, cp, style, placementId_};
+        MarkDirty(phys_[row], col);
+    }
+    void FillCells(int c1, int r1, int c2, int r2, Pixel bg);
+    // dir +1 moves rows r1+1..r2 up onto r1..r2-1 and fills r2; -1 the other way.
+    void ScrollRows(int c1, int r1, int c2, int r2, int dir, Pixel bg);
+    // dir +1 moves cells c1..c2-1 right onto c1+1..c2 and fills c1; -1 the other way.
+    void ShiftCells(int c1, int c2, int row, int dir, Pixel bg);
+
+    void Flush();
+    bool NeedsFlush() const { return anyDirty_; }
+
+    int CellWidth() const { return cellW_; }
+    int CellHeight() const { return cellH_; }
+    int Width() const { return cellW_ * kCols; }
+    int Height() const { return cellH_ * kRows; }
+    // Valid after Flush().
+    const Pixel* PixelRow(int y) const {
+        return bands_.Row(phys_[y / cellH_] * cellH_ + y % cellH_);
+    }
+    Pixel PixelAt(int x, int y) const { return PixelRow(y)[x]; }
+
+private:
+    struct Cell {
+        Pixel fg;
+        Pixel bg;
+        char16_t cp;  // 0: ground only
+        uint8_t style;
+        uint8_t placement;
+    };
+    struct Glyph {
+        bool blank;
+        uint32_t offset;  // into coverage_
+    };
+
+    void MarkDirty(int physRow, int col) {
+        dirty_[physRow * kCols + col] = 1;
+        rowDirty_[physRow] = 1;
+        anyDirty_ = true;
+    }
+    void PaintNow(int physRow, int col, const Cell& c);
+    const Glyph& GlyphFor(char16_t cp, uint8_t style, uint8_t placement);
+
+    int cellW_ = 8;
+    int cellH_ = 16;
+    GlyphRasterizer* rasterizer_ = nullptr;
+    Bitmap bands_;              // kRows bands of cellH_ pixel rows, in physical order
+    int phys_[kRows] = {};      // logical row -> physical band
+    Cell cells_[kRows * kCols] = {};
+    uint8_t dirty_[kRows * kCols] = {};
+    uint8_t rowDirty_[kRows] = {};
+    bool anyDirty_ = false;
+
+    // Placements in use by cells not yet flushed; a change of placement gets a new id.
+    std::vector<GlyphPlacement> placements_;
+    uint8_t placementId_ = 0;
+    std::unordered_map<uint64_t, Glyph> glyphs_;
+    std::vector<uint8_t> coverage_;
+};
+
+}  // namespace pelmora

@@ -1,0 +1,433 @@
+#include "terminal/vt_filter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace pelmora {
+
+namespace vtparams {
+
+namespace {
+// Digits only, at most 2147483647.
+bool Decimal(std::string_view t, int32_t& value) {
+    if (t.empty()) return false;
+    int64_t v = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+        if (v > INT32_MAX) return false;
+    }
+    value = int32_t(v);
+    return true;
+}
+}  // namespace
+
+bool Single(std::string_view text, int32_t& value) {
+    if (text.empty()) {
+        value = 0;
+        return true;
+    }
+    return Decimal(text, value);
+}
+
+int Count(std::string_view text) {
+    if (text.empty()) return 0;
+    if (text.find('?') != std::string_view::npos) return -1;
+    return int(std::count(text.begin(), text.end(), ';')) + 1;
+}
+
+int32_t Field(std::string_view text, int i) {
+    size_t start = 0;
+    for (int k = 1; k < i; ++k) {
+        size_t semi = text.find(';', start);
+        if (semi == std::string_view::npos) return 0;
+        start = semi + 1;
+    }
+    size_t end = text.find(';', start);
+    int32_t v = 0;
+    return Decimal(text.substr(start, end == std::string_view::npos ? end : end - start), v) ? v : 0;
+}
+
+}  // namespace vtparams
+
+namespace {
+// "n, 0 -> 1": a single parameter where 0 (or nothing) counts as 1.
+bool CountArg(std::string_view p, int64_t& n) {
+    int32_t v;
+    if (!vtparams::Single(p, v)) return false;
+    n = v == 0 ? 1 : v;
+    return true;
+}
+int64_t OneIfZero(int32_t v) { return v == 0 ? 1 : v; }
+// A computed coordinate of -1 must clamp like any other, not read as "keep this coordinate".
+int64_t Target(int64_t v) { return v == -1 ? 0 : v; }
+}  // namespace
+
+// Control sequences: ESC [ parameters final.
+struct CsiEntry {
+    uint8_t final;
+    bool (VtFilter::*handler)(std::string_view);
+};
+
+// clang-format off
+#define PELMORA_VT_CSI_TABLE(X)                 \
+    X('A', CursorUp)        X('B', CursorDown)     \
+    X('C', CursorRight)     X('D', CursorLeft)     \
+    X('H', CursorPosition)  X('f', CursorPosition) \
+    X('J', EraseInDisplay)  X('K', EraseInLine)    \
+    X('@', InsertChars)     X('P', DeleteChars)    \
+    X('X', EraseChars)                             \
+    X('L', InsertLines)     X('M', DeleteLines)    \
+    X('m', SelectRendition) X('r', SetScrollRegion)\
+    X('n', StatusReport)                           \
+    X('h', SetMode)         X('l', ResetMode)
+// clang-format on
+
+void VtFilter::ControlSequence(uint8_t final) {
+    std::string_view params(reinterpret_cast<const char*>(EscBuffer) + 2, size_t(EscLength - 3));
+    bool ok = false;
+    switch (final) {
+#define PELMORA_CASE(ch, fn) \
+    case ch: ok = fn(params); break;
+        PELMORA_VT_CSI_TABLE(PELMORA_CASE)
+#undef PELMORA_CASE
+        default: ok = false; break;
+    }
+    if (ok)
+        EscPass();
+    else
+        EscFail();
+}
+
+// Escape sequences: ESC and one byte.
+// clang-format off
+//   '7' save cursor     '8' restore cursor
+//   'D' index           'E' next line        'M' reverse index
+// clang-format on
+void VtFilter::EscapeSequence(uint8_t b) {
+    switch (b) {
+        case '7': SaveCursor(); break;
+        case '8': RestoreCursor(); break;
+        case 'D': Index(); break;
+        case 'E': NextLine(); break;
+        case 'M': ReverseIndex(); break;
+        default: EscFail(); return;
+    }
+    EscPass();
+}
+
+Bytes VtFilter::Filter(uint8_t b) {
+    if (b == 0x1B) InEscape = true;
+    if (!InEscape) {
+        out_[0] = b;
+        return {out_, 1};
+    }
+    result_ = {};
+    EscBuffer[EscLength++] = b;
+    if (EscLength == 1) return result_;
+    if (EscLength > 250) {
+        EscFail();
+        return result_;
+    }
+    if (EscBuffer[1] == '[') {
+        if (EscLength == 2) return result_;
+        if ((b >= '0' && b <= '9') || b == ';' || b == '?') return result_;
+        ControlSequence(b);
+        return result_;
+    }
+    EscapeSequence(b);
+    return result_;
+}
+
+void VtFilter::EscPass() {
+    if (trace) trace->EscPass({reinterpret_cast<const char*>(EscBuffer), size_t(EscLength)});
+    EscLength = 0;
+    InEscape = false;
+    LastEscTime = clock_.NowMs();
+}
+
+void VtFilter::EscFail() {
+    if (trace) trace->EscFail({reinterpret_cast<const char*>(EscBuffer), size_t(EscLength)});
+    std::memcpy(out_, EscBuffer, size_t(EscLength));
+    result_ = {out_, size_t(EscLength)};
+    EscLength = 0;
+    InEscape = false;
+}
+
+// ---- control sequence handlers ----
+
+bool VtFilter::CursorUp(Params p) {
+    int64_t n;
+    if (!CountArg(p, n)) return false;
+    Screen& s = screen_;
+    int64_t row = s.CursorRow < s.ScrollTop ? s.CursorRow - n : std::max<int64_t>(s.CursorRow - n, s.ScrollTop);
+    s.MoveCursor(-1, Target(row));
+    return true;
+}
+
+bool VtFilter::CursorDown(Params p) {
+    int64_t n;
+    if (!CountArg(p, n)) return false;
+    Screen& s = screen_;
+    int64_t row = s.CursorRow > s.ScrollBottom ? s.CursorRow + n
+                                               : std::min<int64_t>(s.CursorRow + n, s.ScrollBottom);
+    s.MoveCursor(-1, Target(row));
+    return true;
+}
+
+bool VtFilter::CursorRight(Params p) {
+    int64_t n;
+    if (!CountArg(p, n)) return false;
+    screen_.MoveCursor(Target(screen_.CursorCol + n), -1);
+    return true;
+}
+
+bool VtFilter::CursorLeft(Params p) {
+    int64_t n;
+    if (!CountArg(p, n)) return false;
+    screen_.MoveCursor(Target(screen_.CursorCol - n), -1);
+    return true;
+}
+
+bool VtFilter::CursorPosition(Params p) {
+    int k = vtparams::Count(p);
+    if (k == 0) {
+        screen_.MoveCursor(1, 1);
+    } else if (k == 1) {
+        screen_.MoveCursor(1, OneIfZero(vtparams::Field(p, 1)));
+    } else if (k == 2) {
+        screen_.MoveCursor(OneIfZero(vtparams::Field(p, 2)), OneIfZero(vtparams::Field(p, 1)));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool VtFilter::EraseInDisplay(Params p) {
+    int32_t n;
+    if (!vtparams::Single(p, n)) return false;
+    Screen& s = screen_;
+    switch (n) {
+        case 0:
+            s.ClearArea(s.CursorCol, s.CursorRow, kCols, s.CursorRow);
+            if (s.CursorRow < kRows) s.ClearArea(1, s.CursorRow + 1, kCols, kRows);
+            return true;
+        case 1:
+            if (s.CursorRow > 1) s.ClearArea(1, 1, kCols, s.CursorRow - 1);
+            s.ClearArea(1, s.CursorRow, s.CursorCol, s.CursorRow);
+            return true;
+        case 2: s.ClearArea(1, 1, kCols, kRows); return true;
+        default: return false;
+    }
+}
+
+bool VtFilter::EraseInLine(Params p) {
+    int32_t n;
+    if (!vtparams::Single(p, n)) return false;
+    Screen& s = screen_;
+    switch (n) {
+        case 0: s.ClearArea(s.CursorCol, s.CursorRow, kCols, s.CursorRow); return true;
+        case 1: s.ClearArea(1, s.CursorRow, s.CursorCol, s.CursorRow); return true;
+        case 2: s.ClearArea(1, s.CursorRow, kCols, s.CursorRow); return true;
+        default: return false;
+    }
+}
+
+// Beyond 80 cells or 24 rows further rounds find only blanks, so the repeats stop there.
+bool VtFilter::InsertChars(Params p) {
+    int64_t n;
+    if (!CountArg(p, n)) return false;
+    for (int64_t i = 0; i < std::min<int64_t>(n, kCols); ++i)
+        screen_.ScrollLine(screen_.CursorCol, kCols, screen_.CursorRow, +1);
+    return true;
+}
+
+bool VtFilter::DeleteChars(Params p) {
+    int64_t n;
+    if (!CountArg(p, n)) return false;
+    for (int64_t i = 0; i < std::min<int64_t>(n, kCols); ++i)
+        screen_.ScrollLine(screen_.CursorCol, kCols, screen_.CursorRow, -1);
+    return true;
+}
+
+bool VtFilter::EraseChars(Params p) {
+    int64_t n;
+    if (!CountArg(p, n)) return false;
+    Screen& s = screen_;
+    s.ClearArea(s.CursorCol, s.CursorRow, s.CursorCol + n - 1, s.CursorRow);
+    return true;
+}
+
+bool VtFilter::InsertLines(Params p) {
+    int64_t n;
+    if (!CountArg(p, n)) return false;
+    Screen& s = screen_;
+    if (s.CursorRow >= s.ScrollTop && s.CursorRow <= s.ScrollBottom) {
+        for (int64_t i = 0; i < std::min<int64_t>(n, kRows); ++i)
+            s.ScrollArea(1, s.CursorRow, kCols, s.ScrollBottom, -1);
+    }
+    return true;
+}
+
+bool VtFilter::DeleteLines(Params p) {
+    int64_t n;
+    if (!CountArg(p, n)) return false;
+    Screen& s = screen_;
+    if (s.CursorRow >= s.ScrollTop && s.CursorRow <= s.ScrollBottom) {
+        for (int64_t i = 0; i < std::min<int64_t>(n, kRows); ++i)
+            s.ScrollArea(1, s.CursorRow, kCols, s.ScrollBottom, +1);
+    }
+    return true;
+}
+
+bool VtFilter::SelectRendition(Params p) {
+    if (p.empty()) p = "0";
+    int count = vtparams::Count(p);
+    if (count < 0) return false;
+    Screen& s = screen_;
+    for (int i = 1; i <= count; ++i) {
+        int32_t v = vtparams::Field(p, i);
+        if (v == 0) {
+            s.DimAttr = false;
+            s.ReverseAttr = false;
+            s.FontStyle = 0;
+            s.ForeColour = s.DefaultFore;
+            s.BackColour = s.DefaultBack;
+        } else if (v == 1) {
+            s.FontStyle |= kStyleBold;
+        } else if (v == 2) {
+            s.DimAttr = true;
+        } else if (v == 4) {
+            s.FontStyle |= kStyleUnderline;
+        } else if (v == 7) {
+            s.ReverseAttr = true;
+        } else if (v >= 30 && v <= 37) {
+            s.ForeColour = v - 30;
+        } else if (v == 39) {
+            s.ForeColour = s.DefaultFore;
+        } else if (v >= 40 && v <= 47) {
+            s.BackColour = v - 40;
+        } else if (v == 49) {
+            s.BackColour = s.DefaultBack;
+        }
+    }
+    return true;
+}
+
+bool VtFilter::SetScrollRegion(Params p) {
+    int k = vtparams::Count(p);
+    Screen& s = screen_;
+    if (k == 0) {
+        s.ScrollTop = 1;
+        s.ScrollBottom = kRows;
+    } else if (k == 2) {
+        int top = std::max<int32_t>(vtparams::Field(p, 1), 1);
+        int bottom = std::min<int32_t>(vtparams::Field(p, 2), kRows);
+        if (bottom > top) {
+            s.ScrollTop = top;
+            s.ScrollBottom = bottom;
+        }
+    } else {
+        return false;
+    }
+    s.MoveCursor(1, 1);
+    return true;
+}
+
+bool VtFilter::StatusReport(Params p) {
+    int32_t n;
+    if (!vtparams::Single(p, n) || n != 6) return false;
+    char reply[32];
+    int len = std::snprintf(reply, sizeof reply, "\x1b[%d;%dR", screen_.CursorRow, screen_.CursorCol);
+    send_.Answer({reply, size_t(len)});
+    return true;
+}
+
+bool VtFilter::SetMode(Params p) { return ChangeMode(p, true); }
+bool VtFilter::ResetMode(Params p) { return ChangeMode(p, false); }
+
+bool VtFilter::ChangeMode(Params p, bool on) {
+    struct MouseModeEntry {
+        std::string_view text;
+        uint16_t flag;
+        uint16_t clearsOnSet;
+    };
+    static constexpr MouseModeEntry kMouseModes[] = {
+        {"?9", kMouseX10, kMouseNormal},
+        {"?1000", kMouseNormal, kMouseX10},
+        {"?1006", kMouseSgr, kMouseUrxvt},
+        {"?1015", kMouseUrxvt, kMouseSgr},
+    };
+    if (p == "4") {
+        screen_.InsertMode = on;
+        return true;
+    }
+    if (p == "?25") {
+        screen_.CursorEnabled = on;
+        return true;
+    }
+    for (const auto& m : kMouseModes) {
+        if (p != m.text) continue;
+        if (on)
+            MouseMode = uint16_t((MouseMode & ~m.clearsOnSet) | m.flag);
+        else
+            MouseMode = uint16_t(MouseMode & ~m.flag);
+        return true;
+    }
+    return false;
+}
+
+// ---- escape handlers ----
+
+void VtFilter::SaveCursor() {
+    Screen& s = screen_;
+    SavedCol = s.CursorCol;
+    SavedRow = s.CursorRow;
+    SavedFore = s.ForeColour;
+    SavedBack = s.BackColour;
+    SavedStyle = s.FontStyle;
+    SavedDim = s.DimAttr;
+    SavedReverse = s.ReverseAttr;
+}
+
+void VtFilter::RestoreCursor() {
+    if (SavedCol <= 0 || SavedRow <= 0) return;
+    Screen& s = screen_;
+    s.MoveCursor(SavedCol, SavedRow);
+    s.ForeColour = SavedFore;
+    s.BackColour = SavedBack;
+    s.FontStyle = SavedStyle;
+    s.DimAttr = SavedDim;
+    s.ReverseAttr = SavedReverse;
+    SavedCol = -1;
+    SavedRow = -1;
+}
+
+void VtFilter::Index() {
+    Screen& s = screen_;
+    if (s.CursorRow < s.ScrollBottom)
+        s.MoveCursor(-1, s.CursorRow + 1);
+    else
+        s.ScrollArea(1, s.ScrollTop, kCols, s.ScrollBottom, +1);
+}
+
+void VtFilter::NextLine() {
+    Screen& s = screen_;
+    if (s.CursorRow < s.ScrollBottom) {
+        s.MoveCursor(1, s.CursorRow + 1);
+    } else {
+        s.ScrollArea(1, s.ScrollTop, kCols, s.ScrollBottom, +1);
+        s.MoveCursor(1, -1);
+    }
+}
+
+void VtFilter::ReverseIndex() {
+    Screen& s = screen_;
+    if (s.CursorRow > s.ScrollTop)
+        s.MoveCursor(-1, s.CursorRow - 1);
+    else
+        s.ScrollArea(1, s.ScrollTop, kCols, s.ScrollBottom, -1);
+}
+
+}  // namespace pelmora

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs every fuzz target in BUILD_DIR for SECONDS each, seeded from fuzz/corpus/NAME.
+set -euo pipefail
+build="$1"
+seconds="${2:-20}"
+cd "$(dirname "$0")/.."
+status=0
+ran=0
+for target in "$build"/fuzz/*_fuzz; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target" _fuzz)
+  seeds="fuzz/corpus/$name"
+  [ -d "$seeds" ] || seeds="fuzz/corpus/${name%%_*}"
+  work=$(mktemp -d)
+  [ -d "$seeds" ] && cp -r "$seeds"/. "$work"/ 2>/dev/null || true
+  echo "fuzzing $name for ${seconds}s"
+  if ! "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 "$work" \
+      >"$work.log" 2>&1; then
+    tail -40 "$work.log"
+    status=1
+    echo "fuzz $name: FAILED"
+  else
+    grep -E 'stat::number_of_executed_units' "$work.log" || true
+    echo "fuzz $name: passed"
+  fi
+  ran=$((ran + 1))
+  rm -rf "$work" "$work.log"
+done
+echo "fuzz targets: $ran run"
+exit $status
