@@ -28,7 +28,9 @@ void Put16(uint8_t* p, uint16_t v) {
 uint32_t Get32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Get16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 // One table step per 48000 of accumulated phase, exactly as repeated subtraction would give,
 // but in one division so that a huge frequency cannot stall the bell thread.

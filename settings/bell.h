@@ -43,7 +43,7 @@ struct WaveView {
 bool ParseWave(const uint8_t* wave, size_t n, WaveView& out);
 
 class BellSound {
-public:
+  public:
     explicit BellSound(SoundPlayer& player) : player_(player) {}
 
     // Builds the image if the tone differs from the present one, then starts it playing.
@@ -56,7 +56,7 @@ public:
     const std::vector<uint8_t>& Wave() const { return buffer_; }
     uint32_t Builds() const { return builds_; }  // how often samples were computed
 
-private:
+  private:
     void Build();
 
     SoundPlayer& player_;

@@ -6,7 +6,9 @@ TCheckThread::TCheckThread(std::atomic<uint8_t>& BellPending, const BellSettings
                            Clock& clock, SoundPlayer& player)
     : pending_(BellPending), settings_(settings), clock_(clock), sound_(player) {}
 
-TCheckThread::~TCheckThread() { Stop(); }
+TCheckThread::~TCheckThread() {
+    Stop();
+}
 
 void TCheckThread::Start() {
     if (thread_.joinable()) return;
@@ -31,9 +33,8 @@ bool TCheckThread::TakeRequest() {
            !pending_.compare_exchange_weak(n, kMaxBurst, std::memory_order_acq_rel)) {
     }
     n = pending_.load(std::memory_order_acquire);
-    while (n > 0 &&
-           !pending_.compare_exchange_weak(n, static_cast<uint8_t>(n - 1),
-                                           std::memory_order_acq_rel)) {
+    while (n > 0 && !pending_.compare_exchange_weak(n, static_cast<uint8_t>(n - 1),
+                                                    std::memory_order_acq_rel)) {
     }
     return n > 0;
 }

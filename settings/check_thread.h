@@ -13,7 +13,7 @@
 namespace pelmora {
 
 class TCheckThread {
-public:
+  public:
     static constexpr uint8_t kMaxBurst = 4;
     static constexpr uint32_t kPollMs = 10;
     static constexpr uint64_t kSlotMs = 250;
@@ -35,7 +35,7 @@ public:
 
     const BellSound& Sound() const { return sound_; }
 
-private:
+  private:
     bool TakeRequest();
 
     std::atomic<uint8_t>& pending_;

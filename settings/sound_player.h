@@ -7,7 +7,7 @@
 namespace pelmora {
 
 class SoundPlayer {
-public:
+  public:
     virtual ~SoundPlayer() = default;
     // Starts playing and returns at once. The player copies what it needs, so the caller may
     // rewrite the image after the call. Without a usable output device it stays silent.

@@ -9,12 +9,14 @@ namespace pelmora {
 namespace {
 
 class RecordingPlayer final : public SoundPlayer {
-public:
+  public:
     void PlayAsync(const uint8_t* wave, size_t n) override { played.emplace_back(wave, wave + n); }
     std::vector<std::vector<uint8_t>> played;
 };
 
-int Deviation(const std::vector<uint8_t>& wave, size_t j) { return wave[44 + j] - 128; }
+int Deviation(const std::vector<uint8_t>& wave, size_t j) {
+    return wave[44 + j] - 128;
+}
 
 TEST(BellSineTable, HoldsRoundedSinesOfWholeDegrees) {
     const auto& sine = BellSineTable();
@@ -34,15 +36,14 @@ TEST(BellSound, HundredMillisecondImageHasTheFixedHeader) {
     BellSound bell(player);
     const std::vector<uint8_t>& wave = bell.Prepare(440, 100, 50, true);
     ASSERT_EQ(wave.size(), 4844u);
-    const uint8_t header[44] = {
-        'R', 'I', 'F', 'F', 0xE4, 0x12, 0x00, 0x00,  // 36 + 4800
-        'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-        16, 0, 0, 0,                                  // fmt chunk size
-        1, 0, 1, 0,                                   // PCM, mono
-        0x80, 0xBB, 0x00, 0x00,                       // 48000 Hz
-        0x80, 0xBB, 0x00, 0x00,                       // 48000 bytes per second
-        1, 0, 8, 0,                                   // 1 byte per frame, 8 bits
-        'd', 'a', 't', 'a', 0xC0, 0x12, 0x00, 0x00};  // 4800 data bytes
+    const uint8_t header[44] = {'R',  'I',  'F',  'F',  0xE4, 0x12, 0x00, 0x00,  // 36 + 4800
+                                'W',  'A',  'V',  'E',  'f',  'm',  't',  ' ',
+                                16,   0,    0,    0,     // fmt chunk size
+                                1,    0,    1,    0,     // PCM, mono
+                                0x80, 0xBB, 0x00, 0x00,  // 48000 Hz
+                                0x80, 0xBB, 0x00, 0x00,  // 48000 bytes per second
+                                1,    0,    8,    0,     // 1 byte per frame, 8 bits
+                                'd',  'a',  't',  'a',  0xC0, 0x12, 0x00, 0x00};  // 4800 data bytes
     EXPECT_EQ(std::vector<uint8_t>(wave.begin(), wave.begin() + 44),
               std::vector<uint8_t>(header, header + 44));
     EXPECT_EQ(wave[44], 128);
@@ -81,6 +82,9 @@ TEST(BellSound, SteadyToneRepeatsAndFadesScaleItLinearly) {
     BellSound bell(player);
     const std::vector<uint8_t> wave = bell.Prepare(480, 100, 100, false);
     const int64_t n = 4800, r = 480;
+    // Worked by hand: after 481 samples the partials stand at 292, 224 and 18 degrees.
+    EXPECT_EQ(wave[44 + 480], 41);  // (-9511 x 20 + -5878 x 20 + 0) x 100 / 350000 = -87
+    EXPECT_EQ(wave[44 + 481], 49);  // (-9272 x 20 + -6947 x 20 + 3090 x 15) x 100 / 350000 = -79
     for (int64_t j = r; j + 100 < n - r; ++j)
         ASSERT_EQ(Deviation(wave, j), Deviation(wave, j + 100)) << "sample " << j;
     for (int64_t j = 0; j < r; ++j) {
@@ -90,6 +94,37 @@ TEST(BellSound, SteadyToneRepeatsAndFadesScaleItLinearly) {
     for (int64_t j = n - r; j < n; ++j) {
         const int64_t full = Deviation(wave, j - 500);
         ASSERT_EQ(Deviation(wave, j), full * (n - 1 - j) / r) << "fade-out sample " << j;
+    }
+}
+
+uint32_t Fnv1a(const uint8_t* p, size_t n) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+    return h;
+}
+
+// Golden figures of the real bell, computed apart from this code by a plain transcription of the
+// synthesis with its step-by-step loops; they pin the phase rounding and the vibrato exactly.
+TEST(BellSound, RealBellMatchesGoldenSamples) {
+    struct Case {
+        int volume;
+        bool vibrato;
+        uint32_t hash;
+        uint8_t samples[9];  // at 479, 480, 481, 1000, 2400, 3333, 4319, 4320, 4321
+    } cases[] = {
+        {100, true, 0xa0608748u, {143, 151, 154, 230, 212, 127, 178, 179, 177}},
+        {50, true, 0xdabffa6du, {135, 139, 141, 179, 170, 128, 153, 153, 152}},
+        {100, false, 0x3e529f4du, {98, 108, 120, 189, 128, 102, 137, 147, 158}},
+    };
+    const size_t at[9] = {479, 480, 481, 1000, 2400, 3333, 4319, 4320, 4321};
+    RecordingPlayer player;
+    BellSound bell(player);
+    for (const Case& c : cases) {
+        const std::vector<uint8_t>& wave = bell.Prepare(440, 100, c.volume, c.vibrato);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(wave[44 + at[i]], c.samples[i])
+                << "volume " << c.volume << ", vibrato " << c.vibrato << ", sample " << at[i];
+        EXPECT_EQ(Fnv1a(wave.data() + 44, 4800), c.hash);
     }
 }
 
@@ -107,7 +142,7 @@ TEST(BellSound, ArgumentsAreMadeAbsoluteAndClamped) {
     RecordingPlayer player;
     BellSound expected(player), actual(player);
     struct Case {
-        int f, d, v;  // asked for
+        int f, d, v;     // asked for
         int ef, ed, ev;  // what is built
     } cases[] = {
         {5, 10, 150, 20, 50, 100},

@@ -12,7 +12,7 @@ namespace {
 
 // Notes when each bell starts, by the test clock.
 class FakePlayer final : public SoundPlayer {
-public:
+  public:
     explicit FakePlayer(const Clock& clock) : clock_(clock) {}
     void PlayAsync(const uint8_t* wave, size_t n) override {
         starts.push_back(clock_.NowMs());
@@ -23,13 +23,13 @@ public:
     std::vector<size_t> sizes;
     std::atomic<int> count{0};
 
-private:
+  private:
     const Clock& clock_;
 };
 
 // A fake clock that lets things happen on the main thread's side while the bell thread sleeps.
 class ScriptedClock final : public Clock {
-public:
+  public:
     uint64_t NowMs() const override { return now_; }
     void SleepMs(uint32_t ms) override {
         const uint64_t until = now_ + ms;
@@ -44,7 +44,7 @@ public:
     }
     void At(uint64_t ms, std::function<void()> action) { events_.emplace(ms, std::move(action)); }
 
-private:
+  private:
     uint64_t now_ = 0;
     std::multimap<uint64_t, std::function<void()>> events_;
 };
