@@ -14,7 +14,7 @@ template <int32_t Size>
 class ByteRing {
     static_assert(Size > 1 && (Size & (Size - 1)) == 0, "size must be a power of two");
 
-public:
+  public:
     static constexpr int32_t kSize = Size;
 
     // Producer side.
@@ -61,8 +61,12 @@ public:
 
     // Emptying belongs to one side: the consumer drops what waits, the producer takes back
     // what it queued. Both are only safe while the other side is parked.
-    void DiscardUnread() { read_.store(write_.load(std::memory_order_acquire), std::memory_order_release); }
-    void DiscardUnsent() { write_.store(read_.load(std::memory_order_acquire), std::memory_order_release); }
+    void DiscardUnread() {
+        read_.store(write_.load(std::memory_order_acquire), std::memory_order_release);
+    }
+    void DiscardUnsent() {
+        write_.store(read_.load(std::memory_order_acquire), std::memory_order_release);
+    }
 
     int32_t WriteIndex() const { return write_.load(std::memory_order_acquire); }
     int32_t ReadIndex() const { return read_.load(std::memory_order_acquire); }
@@ -71,7 +75,7 @@ public:
     void PublishWrite(int32_t w) { write_.store(w & (Size - 1), std::memory_order_release); }
     void PublishRead(int32_t r) { read_.store(r & (Size - 1), std::memory_order_release); }
 
-private:
+  private:
     alignas(64) std::atomic<int32_t> write_{0};
     alignas(64) std::atomic<int32_t> read_{0};
     alignas(64) uint8_t data_[Size] = {};

@@ -26,7 +26,7 @@ enum class EscapeFunction { SetDtr, ClrDtr, SetRts, ClrRts, SetBreak, ClrBreak }
 enum ModemBits : uint32_t { kModemDtr = 1, kModemRts = 2, kModemCts = 4, kModemDsr = 8 };
 
 class PortIo {
-public:
+  public:
     virtual ~PortIo() = default;
     // CreateFile: exclusive open for reading and writing.
     virtual int Open(std::string_view portName, PortFd& fd) = 0;

@@ -169,10 +169,22 @@ int PosixPortIo::Escape(PortFd fd, EscapeFunction f) {
     int bits = 0;
     int r = 0;
     switch (f) {
-        case EscapeFunction::SetDtr: bits = TIOCM_DTR; r = ::ioctl(fd, TIOCMBIS, &bits); break;
-        case EscapeFunction::ClrDtr: bits = TIOCM_DTR; r = ::ioctl(fd, TIOCMBIC, &bits); break;
-        case EscapeFunction::SetRts: bits = TIOCM_RTS; r = ::ioctl(fd, TIOCMBIS, &bits); break;
-        case EscapeFunction::ClrRts: bits = TIOCM_RTS; r = ::ioctl(fd, TIOCMBIC, &bits); break;
+        case EscapeFunction::SetDtr:
+            bits = TIOCM_DTR;
+            r = ::ioctl(fd, TIOCMBIS, &bits);
+            break;
+        case EscapeFunction::ClrDtr:
+            bits = TIOCM_DTR;
+            r = ::ioctl(fd, TIOCMBIC, &bits);
+            break;
+        case EscapeFunction::SetRts:
+            bits = TIOCM_RTS;
+            r = ::ioctl(fd, TIOCMBIS, &bits);
+            break;
+        case EscapeFunction::ClrRts:
+            bits = TIOCM_RTS;
+            r = ::ioctl(fd, TIOCMBIC, &bits);
+            break;
         case EscapeFunction::SetBreak: r = ::ioctl(fd, TIOCSBRK); break;
         case EscapeFunction::ClrBreak: r = ::ioctl(fd, TIOCCBRK); break;
     }
@@ -200,7 +212,9 @@ std::string PosixPortIo::ErrorText(int err) {
     return std::string(::strerror_r(err, buf, sizeof buf));
 }
 
-int PortNotFoundError() { return ENOENT; }
+int PortNotFoundError() {
+    return ENOENT;
+}
 
 PortIo& DefaultPortIo() {
     static PosixPortIo io;  // stateless

@@ -13,7 +13,7 @@ namespace pelmora {
 std::string DevicePath(std::string_view portName);
 
 class PosixPortIo final : public PortIo {
-public:
+  public:
     int Open(std::string_view portName, PortFd& fd) override;
     int Setup(PortFd fd) override;
     int SetState(PortFd fd, const LineSettings& s) override;

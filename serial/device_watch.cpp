@@ -1,0 +1,61 @@
+#include "serial/device_watch.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace pelmora {
+
+DeviceWatch::DeviceWatch(std::atomic<uint8_t>& deviceChanged, bool watchDev)
+    : deviceChanged_(deviceChanged) {
+    inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (inotify_ < 0 || wake_ < 0) return;
+    if (watchDev) {
+        AddFolder("/dev");
+        AddFolder("/dev/pts");
+    }
+    thread_ = std::thread([this] { Run(); });
+}
+
+DeviceWatch::~DeviceWatch() {
+    if (wake_ >= 0) {
+        uint64_t one = 1;
+        (void)!write(wake_, &one, sizeof one);
+    }
+    if (thread_.joinable()) thread_.join();
+    if (inotify_ >= 0) close(inotify_);
+    if (wake_ >= 0) close(wake_);
+}
+
+void DeviceWatch::AddFolder(const std::string& dir) {
+    if (inotify_ < 0 || dir.empty()) return;
+    if (std::find(folders_.begin(), folders_.end(), dir) != folders_.end()) return;
+    if (inotify_add_watch(inotify_, dir.c_str(),
+                          IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF) >=
+        0)
+        folders_.push_back(dir);
+}
+
+void DeviceWatch::WatchFolderOf(std::string_view portName) {
+    const size_t slash = portName.rfind('/');
+    if (slash == std::string_view::npos) return;
+    AddFolder(slash == 0 ? "/" : std::string(portName.substr(0, slash)));
+}
+
+void DeviceWatch::Run() {
+    alignas(inotify_event) char buf[4096];
+    pollfd fds[2] = {{inotify_, POLLIN, 0}, {wake_, POLLIN, 0}};
+    for (;;) {
+        if (poll(fds, 2, -1) < 0) continue;
+        if (fds[1].revents) return;
+        bool any = false;
+        while (read(inotify_, buf, sizeof buf) > 0) any = true;
+        if (any) deviceChanged_.store(1, std::memory_order_release);
+    }
+}
+
+}  // namespace pelmora

@@ -1,0 +1,107 @@
+// All state of the serial link, shared by the main thread and TSerialThread through atomics
+// only: each value has one writer, published with release and read with acquire.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/host.h"
+#include "serial/byte_ring.h"
+#include "serial/port_io.h"
+#include "serial/shared_text.h"
+
+namespace pelmora {
+
+// Receives each block the serial thread has just read (the received-data trace). The
+// diagnostics set it while their mode shows received data, and clear it otherwise.
+class RxBlockSink {
+  public:
+    virtual ~RxBlockSink() = default;
+    virtual void RxDump(const uint8_t* data, size_t n) = 0;
+};
+
+// Values of SerialOp: the port call in progress.
+enum SerialOpCode : int32_t {
+    kOpNone = 0,
+    kOpClose = 1,
+    kOpRead = 6,
+    kOpWrite = 7,
+    kOpQueueState = 8,
+    kOpDeviceProbe = 9,
+};
+
+class SerialLink {
+  public:
+    explicit SerialLink(Clock& clock, PortIo& io = DefaultPortIo());
+    ~SerialLink();
+    SerialLink(const SerialLink&) = delete;
+    SerialLink& operator=(const SerialLink&) = delete;
+
+    // Queues s (cut to 255 bytes) whole, or nothing when the queue has not drained to fewer
+    // than size + 16 bytes within 200 ms. Main thread only; callers test LinkState first.
+    bool SendString(std::string_view s);
+
+    // Ends the connection: LinkState 0, then three thread cycles (at most 300 ms) before the
+    // handle is closed, so no port call of the thread can still be using it.
+    void ClosePort();
+
+    // Quiets the serial thread, then empties both rings (steps 2 and 3 of the full reset).
+    void HoldAndEmptyRings(MessagePump& pump);
+
+    int32_t Link() const { return LinkState.load(std::memory_order_acquire); }
+
+    // Fills the deferred message record: parameters first, the code last.
+    void PostPending(int32_t code, std::string_view text, int32_t a0 = 0, int32_t a1 = 0,
+                     int32_t a2 = 0, int32_t a3 = 0);
+
+    // Closes PortHandle if one is open, ignoring failures; the handle becomes invalid so a
+    // later close cannot hit a descriptor the process has reused meanwhile.
+    void CloseHandle();
+
+    Clock& clock;
+    PortIo& io;
+
+    RxRing rx;
+    TxRing tx;
+
+    // Link and port record.
+    std::atomic<int32_t> LinkState{0};  // 0 offline, 2 connected
+    std::atomic<PortFd> PortHandle{kInvalidPort};
+    SharedText PortName;
+    std::atomic<int32_t> BaudRate{0};
+
+    // Last successful choice; main thread only.
+    std::string SavedPort;
+    int32_t SavedBaud = 0;
+    std::string SavedFrame = "8-N-1";
+
+    // Serial thread state.
+    std::atomic<int32_t> SerialOp{kOpNone};
+    std::atomic<uint8_t> SerialInRead{0};
+    std::atomic<uint8_t> SerialInWrite{0};
+    std::atomic<uint8_t> SerialInDevCheck{0};
+    std::atomic<uint64_t> SerialHeartbeat{0};
+    std::atomic<uint8_t> SerialHold{0};
+    std::atomic<uint8_t> SerialHoldCount{0};
+    std::atomic<uint8_t> DeviceChanged{0};
+
+    // Time stamps set when a port opens; LastRxTime and LastTxTime also by the thread.
+    std::atomic<uint64_t> LastRxTime{0};
+    std::atomic<uint64_t> LastTxTime{0};
+    std::atomic<uint64_t> LastEscTime{0};
+    std::atomic<uint64_t> ConnectTime{0};
+
+    // Set by the paste engine, counted down by the thread for every received LF.
+    std::atomic<int32_t> EchoLinesPending{0};
+
+    // Deferred message record.
+    std::atomic<int32_t> PendingMessage{0};
+    SharedText PendingText;
+    std::atomic<int32_t> PendingArgs[4] = {};
+
+    std::atomic<RxBlockSink*> RxDumpSink{nullptr};
+};
+
+}  // namespace pelmora
