@@ -5,8 +5,11 @@
 namespace pelmora {
 
 Terminal::Terminal(Clock& clock, RxRing& rx, SendPath& send, Dialogs* dialogs)
-    : screen(this), vt(screen, send, clock), pump(screen, vt, gfx, rx, send, clock),
-      dialogs_(dialogs), rx_(rx) {}
+    : screen(this),
+      vt(screen, send, clock),
+      pump(screen, vt, gfx, rx, send, clock),
+      dialogs_(dialogs),
+      rx_(rx) {}
 
 void Terminal::Init(int cellW, int cellH, GlyphRasterizer* rasterizer) {
     screen.Init(cellW, cellH, rasterizer);
@@ -23,8 +26,10 @@ void Terminal::ShowMessage(std::string_view text) {
 }
 
 void Terminal::ParkSerialAndEmptyRings() {
-    if (resetHooks_) resetHooks_->ParkSerialAndEmptyRings();
-    else rx_.DiscardUnread();
+    if (resetHooks_)
+        resetHooks_->ParkSerialAndEmptyRings();
+    else
+        rx_.DiscardUnread();
 }
 
 void Terminal::CancelPaste() {
@@ -33,7 +38,9 @@ void Terminal::CancelPaste() {
 
 void Terminal::ResetGraphicsInk() {}
 
-void Terminal::MouseModeOff() { vt.MouseMode = 0; }
+void Terminal::MouseModeOff() {
+    vt.MouseMode = 0;
+}
 
 void Terminal::ClearGraphics() {}
 

@@ -19,14 +19,14 @@ namespace pelmora {
 
 // What a full reset needs from the link and the paste engine, which the terminal does not own.
 class ResetHooks {
-public:
+  public:
     virtual ~ResetHooks() = default;
     virtual void ParkSerialAndEmptyRings() = 0;
     virtual void CancelPaste() = 0;
 };
 
 class Terminal final : private ScreenHooks {
-public:
+  public:
     Terminal(Clock& clock, RxRing& rx, SendPath& send, Dialogs* dialogs = nullptr);
 
     // Start-up state at the given cell size, drawing glyphs with the rasterizer.
@@ -46,7 +46,7 @@ public:
     PassThroughFilter gfx;
     ReceivePump pump;
 
-private:
+  private:
     void ShowMessage(std::string_view text) override;
     void ParkSerialAndEmptyRings() override;
     void CancelPaste() override;

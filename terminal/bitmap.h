@@ -22,11 +22,19 @@ constexpr ColourValue ColourFromPixel(Pixel p) {
 constexpr Pixel Rgb(uint8_t r, uint8_t g, uint8_t b) {
     return kOpaque | (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
 }
-constexpr uint8_t Red(Pixel p) { return uint8_t(p >> 16); }
-constexpr uint8_t Green(Pixel p) { return uint8_t(p >> 8); }
-constexpr uint8_t Blue(Pixel p) { return uint8_t(p); }
+constexpr uint8_t Red(Pixel p) {
+    return uint8_t(p >> 16);
+}
+constexpr uint8_t Green(Pixel p) {
+    return uint8_t(p >> 8);
+}
+constexpr uint8_t Blue(Pixel p) {
+    return uint8_t(p);
+}
 // Black, whatever the alpha byte: the transparent colour of the graphics layer.
-constexpr bool IsBlack(Pixel p) { return (p & 0x00FFFFFFu) == 0; }
+constexpr bool IsBlack(Pixel p) {
+    return (p & 0x00FFFFFFu) == 0;
+}
 
 struct Bitmap {
     int width = 0;

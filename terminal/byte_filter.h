@@ -10,20 +10,20 @@ namespace pelmora {
 using Bytes = std::span<const uint8_t>;
 
 class ByteFilter {
-public:
+  public:
     virtual ~ByteFilter() = default;
     virtual Bytes Filter(uint8_t b) = 0;
 };
 
 // A stage that is not built yet hands every byte on.
 class PassThroughFilter final : public ByteFilter {
-public:
+  public:
     Bytes Filter(uint8_t b) override {
         byte_ = b;
         return {&byte_, 1};
     }
 
-private:
+  private:
     uint8_t byte_ = 0;
 };
 

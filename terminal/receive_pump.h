@@ -16,17 +16,17 @@ namespace pelmora {
 // Work of the tick that belongs to the window: fade-in and status bar (step 3), and showing
 // the cursor block where the pump placed it.
 class PumpHooks {
-public:
+  public:
     virtual ~PumpHooks() = default;
     virtual void StatusWork() {}
     virtual void PlaceCursorBlock(int left, int top) {}
 };
 
 class ReceivePump {
-public:
-    static constexpr int kTimerInterval = 15;  // ms
-    static constexpr int kBudget = 30;         // ms of received data per tick
-    static constexpr int kIdleThreshold = 100; // ms without idle before ticks are halved
+  public:
+    static constexpr int kTimerInterval = 15;   // ms
+    static constexpr int kBudget = 30;          // ms of received data per tick
+    static constexpr int kIdleThreshold = 100;  // ms without idle before ticks are halved
 
     ReceivePump(Screen& screen, ByteFilter& vt, ByteFilter& gfx, RxRing& ring, SendPath& send,
                 Clock& clock)
@@ -66,7 +66,7 @@ public:
     int CursorBlockLeft = -1;
     int CursorBlockTop = -1;
 
-private:
+  private:
     void WatchAnnouncement(uint8_t b);
     void PlaceCursorBlock();
 

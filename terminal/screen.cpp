@@ -6,8 +6,12 @@
 namespace pelmora {
 
 namespace {
-int ClampInt(int64_t v, int lo, int hi) { return int(std::clamp<int64_t>(v, lo, hi)); }
-inline ColourValue Complement(ColourValue c) { return 0xFFFFFFu - (c & 0xFFFFFFu); }
+int ClampInt(int64_t v, int lo, int hi) {
+    return int(std::clamp<int64_t>(v, lo, hi));
+}
+inline ColourValue Complement(ColourValue c) {
+    return 0xFFFFFFu - (c & 0xFFFFFFu);
+}
 }  // namespace
 
 void Screen::Init(int cellW, int cellH, GlyphRasterizer* rasterizer) {
@@ -72,12 +76,14 @@ void Screen::ClearArea(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
     int c1 = ClampInt(x1, 1, kCols), c2 = ClampInt(x2, 1, kCols);
     int r1 = ClampInt(y1, 1, kRows), r2 = ClampInt(y2, 1, kRows);
     layer_.FillCells(c1 - 1, r1 - 1, c2 - 1, r2 - 1, ClearColour());
-    for (int r = r1; r <= r2; ++r) std::memset(&ScreenText[r - 1][c1 - 1], ' ', size_t(c2 - c1 + 1));
+    for (int r = r1; r <= r2; ++r)
+        std::memset(&ScreenText[r - 1][c1 - 1], ' ', size_t(c2 - c1 + 1));
 }
 
 void Screen::ScrollArea(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int dir) {
     if (dir != 1 && dir != -1) {
-        if (hooks_) hooks_->ShowMessage("\r      invalid area scroll value (+1,-1 required)      \r");
+        if (hooks_)
+            hooks_->ShowMessage("\r      invalid area scroll value (+1,-1 required)      \r");
         return;
     }
     if (x1 > x2) std::swap(x1, x2);
@@ -87,17 +93,20 @@ void Screen::ScrollArea(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int dir)
     layer_.ScrollRows(c1 - 1, r1 - 1, c2 - 1, r2 - 1, dir, ClearColour());
     size_t n = size_t(c2 - c1 + 1);
     if (dir > 0) {
-        for (int r = r1; r < r2; ++r) std::memcpy(&ScreenText[r - 1][c1 - 1], &ScreenText[r][c1 - 1], n);
+        for (int r = r1; r < r2; ++r)
+            std::memcpy(&ScreenText[r - 1][c1 - 1], &ScreenText[r][c1 - 1], n);
         std::memset(&ScreenText[r2 - 1][c1 - 1], ' ', n);
     } else {
-        for (int r = r2; r > r1; --r) std::memcpy(&ScreenText[r - 1][c1 - 1], &ScreenText[r - 2][c1 - 1], n);
+        for (int r = r2; r > r1; --r)
+            std::memcpy(&ScreenText[r - 1][c1 - 1], &ScreenText[r - 2][c1 - 1], n);
         std::memset(&ScreenText[r1 - 1][c1 - 1], ' ', n);
     }
 }
 
 void Screen::ScrollLine(int64_t x1, int64_t x2, int64_t row, int dir) {
     if (dir != 1 && dir != -1) {
-        if (hooks_) hooks_->ShowMessage("\r      invalid line scroll value (+1,-1 required)      \r");
+        if (hooks_)
+            hooks_->ShowMessage("\r      invalid line scroll value (+1,-1 required)      \r");
         return;
     }
     if (x1 > x2) std::swap(x1, x2);

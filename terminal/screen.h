@@ -14,7 +14,7 @@ namespace pelmora {
 
 // The open log file, as character output sees it.
 class LogSink {
-public:
+  public:
     virtual ~LogSink() = default;
     // Appends one byte; flushes to disk when asked. False on any failure.
     virtual bool Append(uint8_t ch, bool flush) = 0;
@@ -24,7 +24,7 @@ public:
 
 // What a reset or a message needs from the rest of the program.
 class ScreenHooks {
-public:
+  public:
     virtual ~ScreenHooks() = default;
     virtual void ShowMessage(std::string_view text) = 0;
     // Full reset: park the serial thread, empty both rings, release it.
@@ -42,7 +42,7 @@ constexpr std::array<ColourValue, 16> kDefaultPalette = {
 };
 
 class Screen {
-public:
+  public:
     explicit Screen(ScreenHooks* hooks = nullptr) : hooks_(hooks) {}
     void SetHooks(ScreenHooks* hooks) { hooks_ = hooks; }
 
@@ -117,7 +117,7 @@ public:
     bool Logging = false;
     LogSink* Log = nullptr;
 
-private:
+  private:
     void LineFeed();
     void Wrap();
     void LogChar(uint8_t ch);

@@ -8,10 +8,10 @@
 namespace pelmora {
 
 class SendPath {
-public:
+  public:
     virtual ~SendPath() = default;
-    virtual int32_t LinkState() const = 0;       // 0 offline, 2 connected
-    virtual uint32_t PastePos() const = 0;       // 0 when no paste is in progress
+    virtual int32_t LinkState() const = 0;  // 0 offline, 2 connected
+    virtual uint32_t PastePos() const = 0;  // 0 when no paste is in progress
     virtual bool SendString(std::string_view s) = 0;
 
     // The rule every terminal answer follows.

@@ -18,8 +18,8 @@ constexpr int kRows = 24;
 enum FontStyleBits : uint8_t { kStyleBold = 1, kStyleUnderline = 2 };
 
 struct GlyphPlacement {
-    int offsetX = 0;  // `GlyphOffsetX`
-    int offsetY = 0;  // `GlyphOffsetY`
+    int offsetX = 0;       // `GlyphOffsetX`
+    int offsetY = 0;       // `GlyphOffsetY`
     bool centreX = false;  // `GlyphCentreX`
     bool centreY = false;  // `GlyphCentreY`
     bool operator==(const GlyphPlacement&) const = default;
@@ -27,7 +27,7 @@ struct GlyphPlacement {
 
 // Turns one code point into coverage (0..255) over a cell, clipped to the cell.
 class GlyphRasterizer {
-public:
+  public:
     virtual ~GlyphRasterizer() = default;
     virtual void Rasterize(char32_t cp, uint8_t style, const GlyphPlacement& place, int cellW,
                            int cellH, uint8_t* coverage) = 0;
@@ -36,13 +36,13 @@ public:
 // A font-free rasterizer for tests and tools without a font: a solid block one pixel inside
 // the cell for every visible code point, the bottom row for underline.
 class BlockGlyphRasterizer final : public GlyphRasterizer {
-public:
+  public:
     void Rasterize(char32_t cp, uint8_t style, const GlyphPlacement& place, int cellW, int cellH,
                    uint8_t* coverage) override;
 };
 
 class TextLayer {
-public:
+  public:
     // New geometry or font: black layer, glyph cache dropped.
     void Configure(int cellW, int cellH, GlyphRasterizer* rasterizer);
     // Glyph placement applies to cells painted from now on.
@@ -72,7 +72,7 @@ public:
     }
     Pixel PixelAt(int x, int y) const { return PixelRow(y)[x]; }
 
-private:
+  private:
     struct Cell {
         Pixel fg;
         Pixel bg;
@@ -96,8 +96,8 @@ private:
     int cellW_ = 8;
     int cellH_ = 16;
     GlyphRasterizer* rasterizer_ = nullptr;
-    Bitmap bands_;              // kRows bands of cellH_ pixel rows, in physical order
-    int phys_[kRows] = {};      // logical row -> physical band
+    Bitmap bands_;          // kRows bands of cellH_ pixel rows, in physical order
+    int phys_[kRows] = {};  // logical row -> physical band
     Cell cells_[kRows * kCols] = {};
     uint8_t dirty_[kRows * kCols] = {};
     uint8_t rowDirty_[kRows] = {};

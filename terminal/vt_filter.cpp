@@ -46,7 +46,8 @@ int32_t Field(std::string_view text, int i) {
     }
     size_t end = text.find(';', start);
     int32_t v = 0;
-    return Decimal(text.substr(start, end == std::string_view::npos ? end : end - start), v) ? v : 0;
+    return Decimal(text.substr(start, end == std::string_view::npos ? end : end - start), v) ? v
+                                                                                             : 0;
 }
 
 }  // namespace vtparams
@@ -59,9 +60,13 @@ bool CountArg(std::string_view p, int64_t& n) {
     n = v == 0 ? 1 : v;
     return true;
 }
-int64_t OneIfZero(int32_t v) { return v == 0 ? 1 : v; }
+int64_t OneIfZero(int32_t v) {
+    return v == 0 ? 1 : v;
+}
 // A computed coordinate of -1 must clamp like any other, not read as "keep this coordinate".
-int64_t Target(int64_t v) { return v == -1 ? 0 : v; }
+int64_t Target(int64_t v) {
+    return v == -1 ? 0 : v;
+}
 }  // namespace
 
 // Control sequences: ESC [ parameters final.
@@ -161,7 +166,8 @@ bool VtFilter::CursorUp(Params p) {
     int64_t n;
     if (!CountArg(p, n)) return false;
     Screen& s = screen_;
-    int64_t row = s.CursorRow < s.ScrollTop ? s.CursorRow - n : std::max<int64_t>(s.CursorRow - n, s.ScrollTop);
+    int64_t row = s.CursorRow < s.ScrollTop ? s.CursorRow - n
+                                            : std::max<int64_t>(s.CursorRow - n, s.ScrollTop);
     s.MoveCursor(-1, Target(row));
     return true;
 }
@@ -339,13 +345,18 @@ bool VtFilter::StatusReport(Params p) {
     int32_t n;
     if (!vtparams::Single(p, n) || n != 6) return false;
     char reply[32];
-    int len = std::snprintf(reply, sizeof reply, "\x1b[%d;%dR", screen_.CursorRow, screen_.CursorCol);
+    int len =
+        std::snprintf(reply, sizeof reply, "\x1b[%d;%dR", screen_.CursorRow, screen_.CursorCol);
     send_.Answer({reply, size_t(len)});
     return true;
 }
 
-bool VtFilter::SetMode(Params p) { return ChangeMode(p, true); }
-bool VtFilter::ResetMode(Params p) { return ChangeMode(p, false); }
+bool VtFilter::SetMode(Params p) {
+    return ChangeMode(p, true);
+}
+bool VtFilter::ResetMode(Params p) {
+    return ChangeMode(p, false);
+}
 
 bool VtFilter::ChangeMode(Params p, bool on) {
     struct MouseModeEntry {

@@ -21,7 +21,7 @@ enum MouseModeFlags : uint16_t {
 };
 
 class VtFilter final : public ByteFilter {
-public:
+  public:
     VtFilter(Screen& screen, SendPath& send, const Clock& clock)
         : screen_(screen), send_(send), clock_(clock) {}
 
@@ -43,7 +43,7 @@ public:
     uint64_t LastEscTime = 0;
     TraceSink* trace = nullptr;  // set while diagnostics trace sequences
 
-private:
+  private:
     using Params = std::string_view;
     // Control sequence handlers (ESC [ params final). False: malformed.
     bool CursorUp(Params p);

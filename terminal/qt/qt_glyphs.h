@@ -15,7 +15,7 @@ inline constexpr const char* kStandInFamily = "DejaVu Sans Mono";
 inline constexpr const char* kClassicFamily = "Terminal";
 
 class QtGlyphRasterizer final : public GlyphRasterizer {
-public:
+  public:
     QtGlyphRasterizer(const QString& family, int pointSize);
 
     // The pixel size of "#" in this font, as the cell is measured.
@@ -26,7 +26,7 @@ public:
     void Rasterize(char32_t cp, uint8_t style, const GlyphPlacement& place, int cellW, int cellH,
                    uint8_t* coverage) override;
 
-private:
+  private:
     QFont font_;
     int width_ = 8;
     int height_ = 16;

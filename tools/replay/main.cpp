@@ -2,7 +2,6 @@
 // through the receive pipeline from the start-up state and prints the screen.
 #include <QGuiApplication>
 #include <QImage>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -22,7 +21,7 @@ namespace {
 
 // Stands in for the serial link: records every answer the terminal hands over.
 class RecordingSend final : public SendPath {
-public:
+  public:
     int32_t LinkState() const override { return connected ? 2 : 0; }
     uint32_t PastePos() const override { return 0; }
     bool SendString(std::string_view s) override {
@@ -42,8 +41,8 @@ struct Options {
 };
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: pelmora-replay [--connected] [--png FILE] [--no-paint] [--bench] [FILE]\n");
+    std::fprintf(
+        stderr, "usage: pelmora-replay [--connected] [--png FILE] [--no-paint] [--bench] [FILE]\n");
     return 2;
 }
 
@@ -69,12 +68,18 @@ int main(int argc, char** argv) {
     Options opt;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--connected") opt.connected = true;
-        else if (a == "--no-paint") opt.noPaint = true;
-        else if (a == "--bench") opt.bench = true;
-        else if (a == "--png" && i + 1 < argc) opt.png = argv[++i];
-        else if (!a.empty() && a[0] == '-' && a != "-") return Usage();
-        else opt.input = a == "-" ? "" : a;
+        if (a == "--connected")
+            opt.connected = true;
+        else if (a == "--no-paint")
+            opt.noPaint = true;
+        else if (a == "--bench")
+            opt.bench = true;
+        else if (a == "--png" && i + 1 < argc)
+            opt.png = argv[++i];
+        else if (!a.empty() && a[0] == '-' && a != "-")
+            return Usage();
+        else
+            opt.input = a == "-" ? "" : a;
     }
 
     std::vector<uint8_t> data;
@@ -119,7 +124,8 @@ int main(int argc, char** argv) {
                 term.screen.Layer().Flush();
                 total += n;
             }
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         } while (seconds < 1.0 && !data.empty());
         std::printf("bytes=%zu seconds=%.3f MBps=%.2f\n", total, seconds,
                     seconds > 0 ? double(total) / seconds / 1e6 : 0.0);

@@ -1,0 +1,182 @@
+// The Timer1 tick: answers, the XMODEM announcement window, pausing, budget and idle skipping.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "terminal_fixture.h"
+
+namespace pelmora::test {
+namespace {
+
+TEST(ReceivePump, EnqIsAnsweredOnlyWhileConnectedAndNotPasting) {
+    struct Case {
+        int32_t link;
+        uint32_t paste;
+        std::string sent;
+    };
+    for (const Case& c : {Case{2, 0, "\x06"}, Case{0, 0, ""}, Case{2, 5, ""}}) {
+        TerminalFixture f;
+        f.send.link = c.link;
+        f.send.paste = c.paste;
+        f.Receive("\x05\x1b[6n");
+        EXPECT_EQ(f.send.sent, c.paste || !c.link ? "" : "\x06\x1b[1;1R");
+        EXPECT_EQ(f.RowTrimmed(1), "");
+    }
+}
+
+TEST(ReceivePump, AnnouncementInWindowStopsThePump) {
+    TerminalFixture f;
+    f.term.pump.XmodemWatch = 250;
+    f.Receive("xmodem rec");
+    EXPECT_FALSE(f.term.pump.XmodemRequest);
+    f.Receive("eive\r\nrest");  // split over ticks, still found
+    EXPECT_TRUE(f.term.pump.XmodemRecvRequest);
+    EXPECT_TRUE(f.term.pump.XmodemRequest);
+    EXPECT_EQ(f.RowTrimmed(1), "xmodem receive");
+    EXPECT_EQ(f.rx->Count(), 4);  // left for the transfer
+    f.Receive("");
+    EXPECT_EQ(f.rx->Count(), 4);
+}
+
+TEST(ReceivePump, AnnouncementMatchingRules) {
+    struct Case {
+        const char* text;
+        bool recv;
+        bool send;
+    };
+    const Case cases[] = {
+        {"XMODEM SEND\r\n", false, true},
+        {"XMODEM\t SEND\r\n", false, true},       // TAB is not stored
+        {"XMODEM  SEND\r\n", false, false},       // a second space is
+        {"XMODEM \x1b[mSEND\r\n", false, false},  // '[' and 'm' are stored
+        {"XMODEM RECEIVE\n", false, false},
+    };
+    for (const Case& c : cases) {
+        TerminalFixture f;
+        f.term.pump.XmodemWatch = 250;
+        f.Receive(c.text);
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(f.term.pump.XmodemRecvRequest, c.recv);
+        EXPECT_EQ(f.term.pump.XmodemSendRequest, c.send);
+    }
+}
+
+TEST(ReceivePump, AnnouncementOutsideWindowOrAfterItClosesIsIgnored) {
+    TerminalFixture f;
+    f.Receive("XMODEM SEND\r\n");
+    EXPECT_FALSE(f.term.pump.XmodemRequest);
+    f.term.pump.XmodemWatch = 30;
+    f.Receive("XMODEM ");  // window 30 -> 15
+    f.Receive("");         // 15 -> 0: tail emptied
+    f.term.pump.XmodemWatch = 250;
+    f.Receive("SEND\r\n");
+    EXPECT_FALSE(f.term.pump.XmodemRequest);
+}
+
+TEST(ReceivePump, PausedOutputWaitsInTheRing) {
+    TerminalFixture f;
+    f.term.pump.OutputPaused = true;
+    f.Receive("abc");
+    EXPECT_EQ(f.rx->Count(), 3);
+    EXPECT_EQ(f.RowTrimmed(1), "");
+    f.term.pump.OutputPaused = false;
+    f.Receive("");
+    EXPECT_EQ(f.RowTrimmed(1), "abc");
+    EXPECT_EQ(f.term.pump.CursorBlockLeft, 3 * TerminalFixture::kCellW);
+}
+
+// A clock that advances on every reading, so the budget runs out after a known count.
+class TickingClock final : public Clock {
+  public:
+    uint64_t NowMs() const override { return now_++; }
+    void SleepMs(uint32_t ms) override { now_ += ms; }
+    mutable uint64_t now_ = 1000;
+};
+
+TEST(ReceivePump, BudgetLimitsBytesPerTick) {
+    TickingClock clock;
+    RxRing ring;
+    RecordingSend send;
+    Terminal term(clock, ring, send);
+    BlockGlyphRasterizer glyphs;
+    term.Init(8, 16, &glyphs);
+    for (int i = 0; i < 100; ++i) ring.Push('x');
+    term.pump.LastIdleTime = clock.now_;
+    term.pump.Tick();
+    // Readings: idle check, TickStart, then one per byte before the budget is spent.
+    EXPECT_GT(ring.Count(), 0);
+    EXPECT_LT(ring.Count(), 100 - 20);
+}
+
+TEST(ReceivePump, EveryOtherTickSkippedWithoutIdleTime) {
+    TerminalFixture f;
+    f.term.pump.LastIdleTime = f.clock.NowMs() - 500;
+    int ran = 0;
+    for (int i = 0; i < 4; ++i) ran += f.term.pump.Tick();
+    EXPECT_EQ(ran, 2);
+}
+
+TEST(ReceivePump, ScrollUpRequestCreepsWhileKeyHeld) {
+    TerminalFixture f;
+    f.Receive("top\x1b[3;1Hthird");
+    f.term.pump.LastKeyTime = f.clock.NowMs();
+    f.term.pump.ScrollUpRequest = true;
+    f.Receive("");
+    EXPECT_EQ(f.RowTrimmed(2), "third");
+    EXPECT_EQ(f.term.screen.CursorRow, 2);
+    EXPECT_TRUE(f.term.pump.ScrollUpRequest);
+    f.clock.Advance(1500);
+    f.Receive("");
+    EXPECT_EQ(f.term.screen.CursorRow, 1);
+    EXPECT_FALSE(f.term.pump.ScrollUpRequest);
+}
+
+TEST(ReceivePump, CursorBlockShowsPendingWrapOnColumn80) {
+    TerminalFixture f;
+    f.Receive("\x1b[5;80Hx");
+    EXPECT_EQ(f.term.screen.CursorCol, 81);
+    EXPECT_EQ(f.term.pump.CursorBlockLeft, 79 * TerminalFixture::kCellW);
+    EXPECT_EQ(f.term.pump.CursorBlockTop, 4 * TerminalFixture::kCellH);
+}
+
+TEST(RxRing, RefusesTheByteThatWouldMakeIndexesEqual) {
+    auto ring = std::make_unique<RxRing>();
+    int stored = 0;
+    while (ring->Push(uint8_t(stored))) ++stored;
+    EXPECT_EQ(stored, RxRing::kSize - 1);
+    EXPECT_EQ(ring->Count(), RxRing::kSize - 1);
+    uint8_t b;
+    ASSERT_TRUE(ring->Pop(b));
+    EXPECT_TRUE(ring->Push(1));
+    EXPECT_FALSE(ring->Push(2));
+}
+
+TEST(RxRing, ProducerThreadDeliversEveryByteOnceInOrder) {
+    auto ring = std::make_unique<RxRing>();
+    constexpr uint32_t kTotal = 8u << 20;
+    std::thread producer([&] {
+        uint8_t block[250];
+        uint32_t next = 0;
+        while (next < kTotal) {
+            size_t n = std::min<uint32_t>(sizeof block, kTotal - next);
+            for (size_t i = 0; i < n; ++i) block[i] = uint8_t((next + i) * 7);
+            size_t done = 0;
+            while (done < n) done += ring->PushBlock(block + done, n - done);
+            next += uint32_t(n);
+        }
+    });
+    uint32_t got = 0;
+    bool inOrder = true;
+    uint8_t b;
+    while (got < kTotal) {
+        if (!ring->Pop(b)) continue;
+        inOrder &= b == uint8_t(got * 7);
+        ++got;
+    }
+    producer.join();
+    EXPECT_TRUE(inOrder);
+    EXPECT_TRUE(ring->Empty());
+}
+
+}  // namespace
+}  // namespace pelmora::test

@@ -1,0 +1,249 @@
+// Colours, attributes, modes and resets as pixels and state, with block glyphs.
+#include <gtest/gtest.h>
+
+#include "terminal_fixture.h"
+
+namespace pelmora::test {
+namespace {
+
+constexpr Pixel kBlack = Rgb(0, 0, 0);
+constexpr Pixel kWhite = Rgb(255, 255, 255);
+constexpr Pixel kGrey = Rgb(192, 192, 192);
+
+TEST(ScreenColours, DefaultTextIsBrightWhiteOnBlackAndDimIsGrey) {
+    TerminalFixture f;
+    f.Feed("a\x1b[2mb");
+    EXPECT_EQ(f.TextPixel(1, 1), kWhite);
+    EXPECT_EQ(f.GroundPixel(1, 1), kBlack);
+    EXPECT_EQ(f.TextPixel(2, 1), kGrey);
+}
+
+TEST(ScreenColours, DimModesTable) {
+    struct Case {
+        int dimMode;
+        const char* sgr;
+        Pixel text;
+        Pixel ground;
+    };
+    const Case cases[] = {
+        {0, "\x1b[2;31;44m", Rgb(128, 0, 0), Rgb(0, 0, 128)},
+        {1, "\x1b[2;31;44m", Rgb(255, 0, 0), Rgb(0, 0, 128)},
+        {2, "\x1b[2;31;44m", Rgb(255, 0, 0), Rgb(0, 0, 255)},
+        {2, "\x1b[31;40m", Rgb(255, 0, 0), kBlack},
+        {0, "\x1b[7m", kBlack, kWhite},
+    };
+    for (const Case& c : cases) {
+        TerminalFixture f;
+        f.term.screen.DimMode = c.dimMode;
+        f.Feed(std::string(c.sgr) + "x");
+        SCOPED_TRACE(c.sgr + 1);
+        EXPECT_EQ(f.TextPixel(1, 1), c.text);
+        EXPECT_EQ(f.GroundPixel(1, 1), c.ground);
+    }
+}
+
+TEST(ScreenColours, ClearedAreasUseThePlainBackgroundWithoutOffsetOrReverse) {
+    TerminalFixture f;
+    f.term.screen.DimMode = 2;
+    f.Feed("\x1b[44;7mx\x1b[2;1H\x1b[K");
+    EXPECT_EQ(f.TextPixel(1, 1), Rgb(0, 0, 255));  // reversed: ground colour as text
+    EXPECT_EQ(f.GroundPixel(5, 2), Rgb(0, 0, 128));
+    EXPECT_EQ(f.TextPixel(5, 2), Rgb(0, 0, 128));
+}
+
+TEST(ScreenColours, SwapBWGivesDarkTextOnWhiteAndUndoes) {
+    TerminalFixture f;
+    f.term.screen.SetSwapBW(true);
+    f.Feed("x");
+    EXPECT_EQ(f.TextPixel(1, 1), kBlack);
+    EXPECT_EQ(f.GroundPixel(1, 1), kWhite);
+    f.term.screen.SetSwapBW(false);
+    EXPECT_EQ(f.term.screen.Palette[0], 0x000000u);
+    EXPECT_EQ(f.term.screen.Palette[15], 0xFFFFFFu);
+}
+
+TEST(ScreenColours, OverloadSkipsCellPaintingButNotTextOrClearing) {
+    TerminalFixture f;
+    f.Feed("a");
+    f.term.screen.RxOverload = true;
+    f.Feed("\x1b[1;1Hb\x1b[44m\x1b[2;1H\x1b[K");
+    EXPECT_EQ(f.TextPixel(1, 1), kWhite);  // stale cell stays
+    EXPECT_EQ(f.Row(1).substr(0, 1), "b");
+    EXPECT_EQ(f.GroundPixel(3, 2), Rgb(0, 0, 128));
+}
+
+TEST(ScreenColours, ScrolledPixelsFollowTheirText) {
+    TerminalFixture f;
+    f.Feed("\x1b[31mred\x1b[0m\r\n\x1b[32mgreen\x1b[24;1H\n");  // full-screen scroll
+    EXPECT_EQ(f.TextPixel(1, 1), Rgb(0, 255, 0));
+    EXPECT_EQ(f.GroundPixel(1, 24), kBlack);
+    f.Feed("\x1b[1;1H\x1b[2@");  // partial shift of cells
+    EXPECT_EQ(f.TextPixel(3, 1), Rgb(0, 255, 0));
+    EXPECT_EQ(f.TextPixel(1, 1), kBlack);
+    f.Feed("\x1b[3;4r\x1b[3;1H\x1b[44mz\x1b[3;1H\x1b[0m\x1b[L");  // region scroll down
+    EXPECT_EQ(f.GroundPixel(1, 4), Rgb(0, 0, 128));
+    EXPECT_EQ(f.GroundPixel(1, 3), kBlack);
+}
+
+TEST(ScreenAttributes, RenditionsAndSavedCursor) {
+    TerminalFixture f;
+    Screen& s = f.term.screen;
+    f.Feed("\x1b[1;31;44m");
+    EXPECT_EQ(s.FontStyle, kStyleBold);
+    EXPECT_EQ(s.ForeColour, 1);
+    EXPECT_EQ(s.BackColour, 4);
+    f.Feed("\x1b[4;7;2m");
+    EXPECT_TRUE(s.DimAttr && s.ReverseAttr && (s.FontStyle & kStyleUnderline));
+    f.Feed("\x1b[m");
+    EXPECT_EQ(s.FontStyle, 0);
+    EXPECT_EQ(s.ForeColour, 7);
+    EXPECT_FALSE(s.DimAttr || s.ReverseAttr);
+    f.Feed("\x1b[38;5;200m\x1b[;5m");  // ignored values; empty field resets
+    EXPECT_EQ(s.ForeColour, 7);
+    f.Feed("\x1b[33;45m\x1b[39;49m");
+    EXPECT_EQ(s.ForeColour, 7);
+    EXPECT_EQ(s.BackColour, 0);
+}
+
+TEST(ScreenModes, MouseModeGroupsExcludeTheirPartners) {
+    TerminalFixture f;
+    uint16_t& m = f.term.vt.MouseMode;
+    f.Feed("\x1b[?9h");
+    EXPECT_EQ(m, 0x0001);
+    f.Feed("\x1b[?1000h\x1b[?1006h");
+    EXPECT_EQ(m, 0x0110);
+    f.Feed("\x1b[?1015h");
+    EXPECT_EQ(m, 0x1010);
+    f.Feed("\x1b[?1000l\x1b[?1015l");
+    EXPECT_EQ(m, 0);
+    f.Feed("\x1b[?25l");
+    EXPECT_FALSE(f.term.screen.CursorEnabled);
+    f.Feed("\x1b[4h");
+    EXPECT_TRUE(f.term.screen.InsertMode);
+}
+
+TEST(ScreenOutput, BellsAreCappedAt16) {
+    TerminalFixture f;
+    f.Feed(std::string(20, '\a'));
+    EXPECT_EQ(f.term.screen.BellPending.load(), 16);
+    EXPECT_EQ(f.Row(1).substr(0, 1), " ");
+}
+
+TEST(ScreenOutput, ClearAreaOrdersAndClampsCorners) {
+    for (auto corners : {std::array<int, 4>{80, 24, 1, 1}, std::array<int, 4>{0, 0, 200, 99}}) {
+        TerminalFixture f;
+        f.Feed("\x1b[1;1Ha\x1b[24;80Hz");
+        f.term.screen.ClearArea(corners[0], corners[1], corners[2], corners[3]);
+        EXPECT_EQ(f.Row(1)[0], ' ');
+        EXPECT_EQ(f.Row(24)[79], ' ');
+    }
+}
+
+TEST(ScreenOutput, InvalidScrollDirectionShowsMessageAndChangesNothing) {
+    TerminalFixture f;
+    f.Feed("abc");
+    f.term.screen.ScrollArea(1, 1, 80, 24, 2);
+    f.term.screen.ScrollLine(1, 80, 1, 0);
+    EXPECT_EQ(f.RowTrimmed(1), "abc");
+    EXPECT_EQ(f.dialogs.log,
+              "\r      invalid area scroll value (+1,-1 required)      \r\n"
+              "\r      invalid line scroll value (+1,-1 required)      \r\n");
+}
+
+class FailingLog final : public LogSink {
+  public:
+    bool Append(uint8_t ch, bool flush) override {
+        text += char(ch);
+        flushes += flush;
+        return text.size() < failAfter;
+    }
+    void Close() override { ++closes; }
+    std::string text;
+    size_t failAfter = 1000;
+    int flushes = 0;
+    int closes = 0;
+};
+
+TEST(ScreenOutput, LogReceivesReadableTextAndStopsOnFailure) {
+    TerminalFixture f;
+    FailingLog log;
+    f.term.screen.Log = &log;
+    f.term.screen.Logging = true;
+    f.Feed("a\tb\x1b[1mc\xc9\x7f\x07\r\n\x0b");
+    EXPECT_EQ(log.text, "a\tbc\r\n");
+    EXPECT_EQ(log.flushes, 1);
+    log.failAfter = 0;
+    f.Feed("xy");
+    EXPECT_FALSE(f.term.screen.Logging);
+    EXPECT_EQ(log.text, "a\tbc\r\nx");
+    EXPECT_EQ(log.closes, 1);
+}
+
+class CountingResetHooks final : public ResetHooks {
+  public:
+    void ParkSerialAndEmptyRings() override { ++parks; }
+    void CancelPaste() override { ++pastes; }
+    int parks = 0;
+    int pastes = 0;
+};
+
+TEST(ScreenReset, FullResetRestoresStateButKeepsPaletteAndEscapeState) {
+    TerminalFixture f;
+    CountingResetHooks hooks;
+    f.term.SetResetHooks(&hooks);
+    Screen& s = f.term.screen;
+    s.DimMode = 2;
+    f.Feed(
+        "\x1b[5;10r\x1b[4h\x1b[?25l\x1b[?1000h\x1b[1;2;7;31;44mtext\x1b"
+        "7\x1b[");
+    s.ResetScreen(0);
+    EXPECT_EQ(hooks.parks, 1);
+    EXPECT_EQ(hooks.pastes, 1);
+    EXPECT_EQ(s.ScrollTop, 1);
+    EXPECT_EQ(s.ScrollBottom, 24);
+    EXPECT_FALSE(s.InsertMode);
+    EXPECT_TRUE(s.CursorEnabled);
+    EXPECT_EQ(f.term.vt.MouseMode, 0);
+    EXPECT_EQ(s.ForeColour, 7);
+    EXPECT_EQ(s.BackColour, 0);
+    EXPECT_FALSE(s.DimAttr || s.ReverseAttr || s.FontStyle);
+    EXPECT_EQ(s.DimMode, 2);
+    EXPECT_EQ(f.RowTrimmed(1), "");
+    EXPECT_EQ(s.CursorCol, 1);
+    EXPECT_TRUE(f.term.vt.InEscape);  // the sequence being collected survives
+    EXPECT_EQ(f.term.vt.SavedCol, 5);
+}
+
+TEST(ScreenReset, ClearOnlyKeepsAttributesAndRegion) {
+    TerminalFixture f;
+    CountingResetHooks hooks;
+    f.term.SetResetHooks(&hooks);
+    f.Feed("\x1b[5;10r\x1b[31mtext");
+    f.term.screen.ResetScreen(1);
+    EXPECT_EQ(hooks.parks, 0);
+    EXPECT_EQ(f.term.screen.ForeColour, 1);
+    EXPECT_EQ(f.term.screen.ScrollTop, 5);
+    EXPECT_EQ(f.RowTrimmed(1), "");
+}
+
+TEST(ScreenGlyphs, MapFollowsCodePage437WithItsExceptions) {
+    GlyphTable t = DefaultGlyphMap();
+    EXPECT_EQ(t['A'], u'A');
+    EXPECT_EQ(t[0x7F], u'\u2302');
+    EXPECT_EQ(t[0x80], u'\u00C7');
+    EXPECT_EQ(t[0xB0], u'\u2591');
+    EXPECT_EQ(t[0xB2], u'\u2593');
+    EXPECT_EQ(t[0xC9], u'\u2554');
+    EXPECT_EQ(t[0xDB], u'\u2588');
+    EXPECT_EQ(t[0xE0], u'\u03B1');
+    EXPECT_EQ(t[0xFE], u'\u25AA');
+    EXPECT_EQ(t[0xFF], u'\u00A0');
+    TerminalFixture f;
+    f.term.screen.SetSlashedZero(true);
+    f.Feed("0");
+    EXPECT_EQ(f.term.screen.GlyphMap['0'], u'\u00D8');
+    EXPECT_EQ(f.Row(1)[0], '0');
+}
+
+}  // namespace
+}  // namespace pelmora::test
