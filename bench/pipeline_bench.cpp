@@ -1,0 +1,50 @@
+// The receive pipeline with painting, per traffic kind, without a font (block glyphs at the
+// classic 8 x 16 cell). pelmora-bench-terminal measures the real font beside libvterm.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "app/host.h"
+#include "app/terminal.h"
+#include "bench/streams.h"
+
+namespace pelmora {
+namespace {
+
+class NullSend final : public SendPath {
+  public:
+    int32_t LinkState() const override { return 0; }
+    uint32_t PastePos() const override { return 0; }
+    bool SendString(std::string_view) override { return true; }
+};
+
+void BM_Pipeline(benchmark::State& state, bench::StreamKind kind) {
+    constexpr size_t kFlushEvery = 16384;
+    const std::vector<uint8_t> data = bench::MakeStream(kind, size_t(4) << 20);
+    FakeClock clock;
+    NullSend send;
+    BlockGlyphRasterizer glyphs;
+    auto rx = std::make_unique<RxRing>();
+    auto term = std::make_unique<Terminal>(clock, *rx, send);
+    term->Init(8, 16, &glyphs);
+    for (auto _ : state) {
+        for (size_t off = 0; off < data.size(); off += kFlushEvery) {
+            size_t n = std::min(kFlushEvery, data.size() - off);
+            term->Feed(data.data() + off, n);
+            term->screen.Layer().Flush();
+        }
+        benchmark::DoNotOptimize(term->screen.CursorRow);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+}
+
+BENCHMARK_CAPTURE(BM_Pipeline, PlainText, bench::StreamKind::kPlainText)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Pipeline, FullScreen, bench::StreamKind::kFullScreen)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Pipeline, RegionScroll, bench::StreamKind::kRegionScroll)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Pipeline, Random, bench::StreamKind::kRandom)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace pelmora

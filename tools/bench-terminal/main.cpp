@@ -1,0 +1,250 @@
+// pelmora-bench-terminal: the receive pipeline's throughput with painting at the default font,
+// beside libvterm's screen layer on the same bytes, for the traffic kinds of bench/streams.h.
+#include <QGuiApplication>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/host.h"
+#include "app/terminal.h"
+#include "bench/streams.h"
+#include "terminal/qt/qt_glyphs.h"
+
+#ifdef PELMORA_HAVE_VTERM
+#include <vterm.h>
+#endif
+
+using namespace pelmora;
+
+namespace {
+
+// Heap allocations made through operator new while `on` is set; the hot path must make none.
+struct AllocationCount {
+    std::atomic<bool> on{false};
+    std::atomic<uint64_t> count{0};
+};
+AllocationCount& Allocations() {
+    static AllocationCount a;
+    return a;
+}
+
+void* CountedAlloc(size_t n, size_t align) {
+    AllocationCount& a = Allocations();
+    if (a.on.load(std::memory_order_relaxed)) a.count.fetch_add(1, std::memory_order_relaxed);
+    if (n == 0) n = 1;
+    if (align <= alignof(std::max_align_t)) return std::malloc(n);
+    return std::aligned_alloc(align, (n + align - 1) / align * align);
+}
+
+}  // namespace
+
+void* operator new(size_t n) {
+    if (void* p = CountedAlloc(n, 0)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t n) {
+    return operator new(n);
+}
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+    return CountedAlloc(n, 0);
+}
+void* operator new[](size_t n, const std::nothrow_t&) noexcept {
+    return CountedAlloc(n, 0);
+}
+void* operator new(size_t n, std::align_val_t al) {
+    if (void* p = CountedAlloc(n, size_t(al))) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t n, std::align_val_t al) {
+    return operator new(n, al);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+// As the replay tool's --bench: paint far more often than the window's 15 ms ticks would.
+constexpr size_t kFlushEvery = 16384;
+
+// Answers go nowhere; the link is down, as while replaying.
+class NullSend final : public SendPath {
+  public:
+    int32_t LinkState() const override { return 0; }
+    uint32_t PastePos() const override { return 0; }
+    bool SendString(std::string_view) override { return true; }
+};
+
+struct Measurement {
+    double mbps = 0;
+    uint64_t allocations = 0;
+};
+
+// Whole passes over the stream until at least `minSeconds` have gone by.
+template <typename Pass>
+double TimePasses(const std::vector<uint8_t>& data, double minSeconds, Pass&& pass) {
+    size_t total = 0;
+    double seconds = 0;
+    auto start = std::chrono::steady_clock::now();
+    do {
+        pass();
+        total += data.size();
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    } while (seconds < minSeconds);
+    return seconds > 0 ? double(total) / seconds / 1e6 : 0.0;
+}
+
+Measurement MeasurePelmora(const std::vector<uint8_t>& data, GlyphRasterizer& glyphs, int cellW,
+                           int cellH, double minSeconds) {
+    SteadyClock clock;
+    NullSend send;
+    auto rx = std::make_unique<RxRing>();
+    auto term = std::make_unique<Terminal>(clock, *rx, send);
+    term->Init(cellW, cellH, &glyphs);
+    auto pass = [&] {
+        for (size_t off = 0; off < data.size(); off += kFlushEvery) {
+            size_t n = std::min(kFlushEvery, data.size() - off);
+            term->Feed(data.data() + off, n);
+            term->screen.Layer().Flush();
+        }
+    };
+    pass();  // the glyph cache fills once, outside the measurement
+    Allocations().count = 0;
+    Allocations().on = true;
+    double mbps = TimePasses(data, minSeconds, pass);
+    Allocations().on = false;
+    return {mbps, Allocations().count.load()};
+}
+
+#ifdef PELMORA_HAVE_VTERM
+int NoDamage(VTermRect, void*) {
+    return 1;
+}
+int NoMove(VTermRect, VTermRect, void*) {
+    return 1;
+}
+int NoCursor(VTermPos, VTermPos, int, void*) {
+    return 1;
+}
+int NoProp(VTermProp, VTermValue*, void*) {
+    return 1;
+}
+int NoBell(void*) {
+    return 1;
+}
+int NoResize(int, int, void*) {
+    return 1;
+}
+int NoPush(int, const VTermScreenCell*, void*) {
+    return 1;
+}
+int NoPop(int, VTermScreenCell*, void*) {
+    return 0;
+}
+void NoOutput(const char*, size_t, void*) {}
+
+double MeasureVterm(const std::vector<uint8_t>& data, double minSeconds) {
+    static const VTermScreenCallbacks kCallbacks = {NoDamage, NoMove,   NoCursor, NoProp,
+                                                    NoBell,   NoResize, NoPush,   NoPop};
+    VTerm* vt = vterm_new(kRows, kCols);
+    vterm_output_set_callback(vt, NoOutput, nullptr);
+    VTermScreen* screen = vterm_obtain_screen(vt);
+    vterm_screen_set_callbacks(screen, &kCallbacks, nullptr);
+    vterm_screen_reset(screen, 1);
+    auto pass = [&] {
+        for (size_t off = 0; off < data.size(); off += kFlushEvery) {
+            size_t n = std::min(kFlushEvery, data.size() - off);
+            vterm_input_write(vt, reinterpret_cast<const char*>(data.data() + off), n);
+            vterm_screen_flush_damage(screen);
+        }
+    };
+    pass();
+    double mbps = TimePasses(data, minSeconds, pass);
+    vterm_free(vt);
+    return mbps;
+}
+#endif
+
+int Usage() {
+    std::fprintf(stderr, "usage: pelmora-bench-terminal [--mib N] [--seconds S] [--stream NAME]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    size_t bytes = bench::kDefaultStreamBytes;
+    double minSeconds = 1.0;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--mib" && i + 1 < argc)
+            bytes = size_t(std::atof(argv[++i]) * (1 << 20));
+        else if (a == "--seconds" && i + 1 < argc)
+            minSeconds = std::atof(argv[++i]);
+        else if (a == "--stream" && i + 1 < argc)
+            only = argv[++i];
+        else
+            return Usage();
+    }
+    if (bytes == 0) return Usage();
+
+    // Fonts need a GUI application, not a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qargc = 1;
+    QGuiApplication app(qargc, argv);
+    QtGlyphRasterizer glyphs(kClassicFamily, 9);
+    int cellW = glyphs.TextWidth(), cellH = glyphs.TextHeight();
+
+    std::printf("streams of %.1f MiB, flush every %zu bytes, cell %dx%d (%s)\n",
+                double(bytes) / (1 << 20), kFlushEvery, cellW, cellH,
+                glyphs.Font().family().toStdString().c_str());
+    std::printf("%-14s %14s %14s %8s %14s\n", "stream", "Pelmora MB/s", "libvterm MB/s", "ratio",
+                "allocations");
+    bool allocated = false;
+    for (const bench::StreamInfo& s : bench::AllStreams()) {
+        if (!only.empty() && s.name != only) continue;
+        std::vector<uint8_t> data = bench::MakeStream(s.kind, bytes);
+        Measurement ours = MeasurePelmora(data, glyphs, cellW, cellH, minSeconds);
+        allocated |= ours.allocations != 0;
+#ifdef PELMORA_HAVE_VTERM
+        double theirs = MeasureVterm(data, minSeconds);
+        std::printf("%-14s %14.1f %14.1f %8.2f %14llu\n", std::string(s.name).c_str(), ours.mbps,
+                    theirs, theirs > 0 ? ours.mbps / theirs : 0.0,
+                    static_cast<unsigned long long>(ours.allocations));
+#else
+        std::printf("%-14s %14.1f %14s %8s %14llu\n", std::string(s.name).c_str(), ours.mbps, "-",
+                    "-", static_cast<unsigned long long>(ours.allocations));
+#endif
+    }
+    std::printf("heap allocations during the timed pipeline runs: %s\n",
+                allocated ? "SOME (see the table)" : "none");
+    return allocated ? 1 : 0;
+}
