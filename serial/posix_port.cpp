@@ -93,9 +93,7 @@ int PosixPortIo::Setup(PortFd fd) {
     return ::tcgetattr(fd, &t) == 0 ? 0 : errno;
 }
 
-int PosixPortIo::SetState(PortFd fd, const LineSettings& s) {
-    termios t;
-    if (::tcgetattr(fd, &t) != 0) return errno;
+bool ApplyLineSettings(termios& t, const LineSettings& s) {
     ::cfmakeraw(&t);
     t.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
     t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
@@ -103,11 +101,18 @@ int PosixPortIo::SetState(PortFd fd, const LineSettings& s) {
     if (s.parity == 'o') t.c_cflag |= PARENB | PARODD;
     if (s.parity == 'e') t.c_cflag |= PARENB;
     if (s.stopBits == 2) t.c_cflag |= CSTOPB;
-    speed_t sp = SpeedConstant(s.baud);
+    const speed_t sp = SpeedConstant(s.baud);
     ::cfsetispeed(&t, sp == B0 ? B38400 : sp);
     ::cfsetospeed(&t, sp == B0 ? B38400 : sp);
+    return sp != B0;
+}
+
+int PosixPortIo::SetState(PortFd fd, const LineSettings& s) {
+    termios t;
+    if (::tcgetattr(fd, &t) != 0) return errno;
+    const bool standardRate = ApplyLineSettings(t, s);
     if (::tcsetattr(fd, TCSANOW, &t) != 0) return errno;
-    if (sp == B0) {
+    if (!standardRate) {
         if (int err = SetCustomBaud(fd, s.baud)) return err;
     }
     // The kernel raises DTR and RTS on open; the line starts with both off, as a DCB with

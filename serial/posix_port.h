@@ -6,6 +6,8 @@
 
 #include "serial/port_io.h"
 
+struct termios;
+
 namespace pelmora {
 
 // "ttyUSB0" is a device under /dev; a name containing "/" is a path used as it stands.
@@ -27,6 +29,10 @@ class PosixPortIo final : public PortIo {
     void Close(PortFd fd) override;
     std::string ErrorText(int err) override;
 };
+
+// Raw mode, the line settings, no flow control; false when the rate has no B constant
+// (the termios then carries 38400 and SetCustomBaud sets the real rate).
+bool ApplyLineSettings(struct termios& t, const LineSettings& s);
 
 // Sets a rate that has no B constant (termios2 with BOTHER). Kept in its own file because
 // the kernel's termbits header cannot be included together with <termios.h>.

@@ -1,0 +1,264 @@
+#include "serial/serial_thread.h"
+
+#include <errno.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "serial/deferred_messages.h"
+#include "serial/device_watch.h"
+#include "serial/open_port.h"
+#include "serial/pty_fixture.h"
+
+namespace pelmora {
+namespace {
+
+using test::PtyPair;
+using test::TapPortIo;
+
+std::string Pattern(size_t n, int seed = 0) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('A' + (i + seed) % 26);
+    return s;
+}
+
+std::string Drain(RxRing& rx) {
+    std::string out;
+    uint8_t b;
+    while (rx.Pop(b)) out += static_cast<char>(b);
+    return out;
+}
+
+// One link on the slave of a pty, cycled by hand on a fake clock.
+struct CycleFixture : ::testing::Test {
+    FakeClock clock;
+    TapPortIo io;
+    SerialLink link{clock, io};
+    TSerialThread thread{link};
+    test::ScriptedDialogs dialogs;
+    PtyPair pty;
+    bool paused = false;
+
+    void Connect(const std::string& name) {
+        OpenPort(link, dialogs, clock, name, 115200, 8, 0, 1, paused);
+        ASSERT_EQ(link.Link(), 2);
+        io.calls = 0;
+    }
+    void Connect() { Connect(pty.slavePath); }
+};
+
+TEST_F(CycleFixture, OfflineCyclesSleep20MsAndTouchNoPort) {
+    const uint64_t t0 = clock.NowMs();
+    for (int i = 0; i < 5; ++i) thread.Cycle();
+    EXPECT_EQ(clock.NowMs() - t0, 100u);
+    EXPECT_EQ(io.calls, 0);
+    EXPECT_EQ(link.SerialHeartbeat.load(), t0 + 80);
+}
+
+TEST_F(CycleFixture, ThreeHundredWaitingBytesAreRead250Then50InOneCycle) {
+    Connect();
+    const std::string data = Pattern(300);
+    pty.Write(data);
+    ASSERT_TRUE(pty.WaitQueued(300));
+    clock.Advance(7);
+    thread.Cycle();
+    EXPECT_EQ(io.readSizes, (std::vector<uint32_t>{250, 50}));
+    EXPECT_EQ(Drain(link.rx), data);
+    EXPECT_EQ(link.LastRxTime.load(), link.SerialHeartbeat.load());
+}
+
+// Each read takes 4 ms: the receive phase stops once it is past its 10 ms, and the cycle
+// then sleeps its minimum of 10 ms.
+TEST_F(CycleFixture, ReceivePhaseEndsAfterAbout10Ms) {
+    Connect();
+    pty.Write(Pattern(1000));
+    ASSERT_TRUE(pty.WaitQueued(1000));
+    io.onRead = [&] { clock.Advance(4); };
+    const uint64_t t0 = clock.NowMs();
+    thread.Cycle();
+    EXPECT_EQ(io.readSizes.size(), 3u);
+    EXPECT_EQ(link.rx.Count(), 750);
+    EXPECT_EQ(clock.NowMs() - t0, 12u + 10u);
+}
+
+TEST_F(CycleFixture, TransmitPhaseWritesTheQueueAndStampsLastTxTime) {
+    Connect();
+    ASSERT_TRUE(link.SendString("AT\r"));
+    clock.Advance(3);
+    thread.Cycle();
+    EXPECT_TRUE(link.tx.Empty());
+    EXPECT_EQ(pty.Read(3), "AT\r");
+    EXPECT_EQ(link.LastTxTime.load(), link.SerialHeartbeat.load());
+}
+
+TEST_F(CycleFixture, BytesQueuedOfflineWaitForTheNextConnect) {
+    ASSERT_TRUE(link.SendString("hello"));
+    thread.Cycle();
+    EXPECT_EQ(link.tx.Count(), 5);
+    Connect();
+    thread.Cycle();
+    EXPECT_EQ(pty.Read(5), "hello");
+}
+
+TEST_F(CycleFixture, FullRxRingDropsTheNewestBytes) {
+    Connect();
+    const std::string old = Pattern(RxRing::kSize - 11);
+    link.rx.PushBlock(reinterpret_cast<const uint8_t*>(old.data()), old.size());
+    pty.Write("0123456789abcdefghij");
+    ASSERT_TRUE(pty.WaitQueued(20));
+    thread.Cycle();
+    EXPECT_EQ(link.rx.Count(), RxRing::kSize - 1);
+    EXPECT_EQ(Drain(link.rx), old + "0123456789");
+    EXPECT_EQ(link.Link(), 2);
+}
+
+TEST_F(CycleFixture, ReceivedLineFeedsCountEchoLinesDownToZero) {
+    Connect();
+    link.EchoLinesPending.store(2);
+    pty.Write("a\nb\nc\n\n");
+    ASSERT_TRUE(pty.WaitQueued(7));
+    thread.Cycle();
+    EXPECT_EQ(link.EchoLinesPending.load(), 0);
+    EXPECT_EQ(link.rx.Count(), 7);
+}
+
+TEST_F(CycleFixture, RxBlocksGoToTheTraceSinkWhenOneIsSet) {
+    struct Sink : RxBlockSink {
+        void RxDump(const uint8_t* d, size_t n) override { seen.append((const char*)d, n); }
+        std::string seen;
+    } sink;
+    Connect();
+    link.RxDumpSink.store(&sink);
+    pty.Write("trace me");
+    ASSERT_TRUE(pty.WaitQueued(8));
+    thread.Cycle();
+    EXPECT_EQ(sink.seen, "trace me");
+}
+
+// The far end goes away: the queue check fails with EIO, the link closes itself once and
+// leaves one message; later cycles touch no port.
+TEST_F(CycleFixture, FarEndClosingEndsTheLinkWithOneMessage) {
+    Connect();
+    pty.CloseMaster();
+    thread.Cycle();
+    EXPECT_EQ(link.Link(), 0);
+    EXPECT_EQ(link.PendingMessage.load(), kErrQueueState);
+    EXPECT_EQ(link.PendingText.Load(), pty.slavePath);
+    EXPECT_EQ(link.PendingArgs[0].load(), EIO);
+    EXPECT_TRUE(link.PortName.Empty());
+    EXPECT_EQ(link.BaudRate.load(), 0);
+    EXPECT_EQ(link.PortHandle.load(), kInvalidPort);
+    EXPECT_EQ(link.SerialOp.load(), kOpNone);
+    EXPECT_EQ(link.SerialInRead.load(), 0);
+
+    test::ScriptedDialogs shown;
+    Timer4Timer(link, shown, "");
+    ASSERT_EQ(shown.texts.size(), 1u);
+    EXPECT_EQ(shown.captions[0], "Pelmora - Error");
+    EXPECT_EQ(shown.texts[0],
+              "\r      Communications Error      \r\r      Error checking Rx queue of port:      "
+              "\r      " +
+                  pty.slavePath + "      \r\r      Connection has been Closed      \r");
+
+    const int calls = io.calls;
+    for (int i = 0; i < 10; ++i) thread.Cycle();
+    EXPECT_EQ(io.calls, calls);
+    EXPECT_EQ(link.PendingMessage.load(), 0);
+}
+
+TEST_F(CycleFixture, EachFailingPortCallEndsTheLinkWithItsCode) {
+    using C = TapPortIo::Call;
+    struct Case {
+        C call;
+        int err;
+        bool fault;
+        int32_t code;
+    } cases[] = {
+        {C::Queue, EIO, false, kErrQueueState}, {C::Queue, 0, true, kFaultQueueState},
+        {C::Read, EIO, false, kErrRead},        {C::Read, 0, true, kFaultRead},
+        {C::Write, EPIPE, false, kErrWrite},    {C::Write, 0, true, kFaultWrite},
+        {C::Probe, 0, true, kFaultDeviceCheck},
+    };
+    for (const Case& c : cases) {
+        PtyPair far;
+        TapPortIo tap;
+        SerialLink l(clock, tap);
+        TSerialThread th(l);
+        OpenPort(l, dialogs, clock, far.slavePath, 9600, 8, 0, 1, paused);
+        ASSERT_EQ(l.Link(), 2);
+        far.Write("x");
+        ASSERT_TRUE(far.WaitQueued(1));
+        ASSERT_TRUE(l.SendString("y"));
+        l.DeviceChanged.store(1);
+        tap.inject = {{c.call, c.err, c.fault}};
+        th.Cycle();
+        EXPECT_EQ(l.Link(), 0) << c.code;
+        EXPECT_EQ(l.PendingMessage.load(), c.code);
+        EXPECT_EQ(l.PendingArgs[0].load(), c.code == kFaultDeviceCheck ? ENOENT : c.err);
+        EXPECT_EQ(l.PendingText.Load(), far.slavePath);
+        EXPECT_EQ(l.PortHandle.load(), kInvalidPort);
+        EXPECT_EQ(l.SerialOp.load(), kOpNone);
+    }
+}
+
+// A port given by a link in a watched folder: removing the link is a vanished device.
+TEST_F(CycleFixture, VanishedDeviceNodeEndsTheLinkWith37) {
+    test::TempDir dir;
+    const std::string port = dir.path + "/board";
+    std::filesystem::create_symlink(pty.slavePath, port);
+    DeviceWatch watch(link.DeviceChanged, false);
+    ASSERT_TRUE(watch.Ok());
+    watch.WatchFolderOf(port);
+    Connect(port);
+
+    // A device change that leaves our port in place changes nothing.
+    std::ofstream(dir.path + "/other") << "";
+    ASSERT_TRUE(test::Eventually([&] { return link.DeviceChanged.load() == 1; }));
+    thread.Cycle();
+    EXPECT_EQ(link.Link(), 2);
+    EXPECT_EQ(link.DeviceChanged.load(), 0);
+
+    std::filesystem::remove(port);
+    ASSERT_TRUE(test::Eventually([&] { return link.DeviceChanged.load() == 1; }));
+    thread.Cycle();
+    EXPECT_EQ(link.Link(), 0);
+    EXPECT_EQ(link.PendingMessage.load(), kErrDeviceGone);
+    EXPECT_EQ(link.PendingArgs[0].load(), 2);
+    EXPECT_EQ(link.PendingText.Load(), port);
+    EXPECT_EQ(link.SerialInDevCheck.load(), 0);
+}
+
+// The real thread on the real clock: bytes both ways through the pty.
+TEST(SerialThreadLive, BytesTravelBothWays) {
+    SteadyClock clock;
+    SerialLink link(clock);
+    test::ScriptedDialogs dialogs;
+    PtyPair pty;
+    bool paused = false;
+    OpenPort(link, dialogs, clock, pty.slavePath, 38400, 8, 0, 1, paused);
+    ASSERT_EQ(link.Link(), 2);
+    TSerialThread thread(link);
+    thread.Start();
+
+    const std::string in = Pattern(5000, 3);
+    pty.Write(in);
+    std::string got;
+    ASSERT_TRUE(test::Eventually([&] {
+        got += Drain(link.rx);
+        return got.size() >= in.size();
+    }));
+    EXPECT_EQ(got, in);
+
+    std::string out;
+    for (int i = 0; i < 4; ++i) {
+        const std::string s = Pattern(255, i);
+        ASSERT_TRUE(link.SendString(s));
+        out += s;
+    }
+    EXPECT_EQ(pty.Read(out.size()), out);
+    link.ClosePort();
+    thread.Stop();
+}
+
+}  // namespace
+}  // namespace pelmora
