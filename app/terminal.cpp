@@ -7,17 +7,21 @@ namespace pelmora {
 Terminal::Terminal(Clock& clock, RxRing& rx, SendPath& send, Dialogs* dialogs)
     : screen(this),
       vt(screen, send, clock),
+      gfx(graphics, send),
       pump(screen, vt, gfx, rx, send, clock),
       dialogs_(dialogs),
       rx_(rx) {}
 
 void Terminal::Init(int cellW, int cellH, GlyphRasterizer* rasterizer) {
     screen.Init(cellW, cellH, rasterizer);
+    graphics.Resize(kCols * screen.CellWidth, kRows * screen.CellHeight);
+    graphics.ResetInk();
+    graphics.ClearAndHide();
 }
 
 const Bitmap& Terminal::Compose() {
     screen.Layer().Flush();
-    ComposeScreen(screen.Layer(), nullptr, picture_);
+    ComposeScreen(screen.Layer(), graphics.Visible ? &graphics.bitmap : nullptr, picture_);
     return picture_;
 }
 
@@ -36,12 +40,16 @@ void Terminal::CancelPaste() {
     if (resetHooks_) resetHooks_->CancelPaste();
 }
 
-void Terminal::ResetGraphicsInk() {}
+void Terminal::ResetGraphicsInk() {
+    graphics.ResetInk();
+}
 
 void Terminal::MouseModeOff() {
     vt.MouseMode = 0;
 }
 
-void Terminal::ClearGraphics() {}
+void Terminal::ClearGraphics() {
+    graphics.ClearAndHide();
+}
 
 }  // namespace pelmora

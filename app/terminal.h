@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "app/host.h"
+#include "graphics/gfx_filter.h"
+#include "graphics/graphics_layer.h"
 #include "serial/byte_ring.h"
 #include "terminal/bitmap.h"
 #include "terminal/byte_filter.h"
@@ -43,7 +45,8 @@ class Terminal final : private ScreenHooks {
 
     Screen screen;
     VtFilter vt;
-    PassThroughFilter gfx;
+    GraphicsLayer graphics;
+    GfxFilter gfx;
     ReceivePump pump;
 
   private:

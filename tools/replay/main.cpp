@@ -35,14 +35,16 @@ class RecordingSend final : public SendPath {
 struct Options {
     std::string input;  // empty: standard input
     std::string png;
+    std::string gfxPng;
     bool connected = false;
     bool noPaint = false;
     bool bench = false;
 };
 
 int Usage() {
-    std::fprintf(
-        stderr, "usage: pelmora-replay [--connected] [--png FILE] [--no-paint] [--bench] [FILE]\n");
+    std::fprintf(stderr,
+                 "usage: pelmora-replay [--connected] [--png FILE] [--gfx-png FILE] [--no-paint] "
+                 "[--bench] [FILE]\n");
     return 2;
 }
 
@@ -76,6 +78,8 @@ int main(int argc, char** argv) {
             opt.bench = true;
         else if (a == "--png" && i + 1 < argc)
             opt.png = argv[++i];
+        else if (a == "--gfx-png" && i + 1 < argc)
+            opt.gfxPng = argv[++i];
         else if (!a.empty() && a[0] == '-' && a != "-")
             return Usage();
         else
@@ -150,6 +154,11 @@ int main(int argc, char** argv) {
 
     if (!opt.png.empty() && !SavePng(picture, opt.png)) {
         std::fprintf(stderr, "cannot write %s\n", opt.png.c_str());
+        return 2;
+    }
+    // The graphics layer alone, black where nothing is drawn.
+    if (!opt.gfxPng.empty() && !SavePng(term.graphics.bitmap, opt.gfxPng)) {
+        std::fprintf(stderr, "cannot write %s\n", opt.gfxPng.c_str());
         return 2;
     }
     return 0;
