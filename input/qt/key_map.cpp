@@ -1,0 +1,172 @@
+#include "input/qt/key_map.h"
+
+#include <QGuiApplication>
+
+namespace pelmora {
+
+namespace {
+
+struct QtToVk {
+    int qt;
+    uint16_t vk;
+};
+// Keys whose code is not their ASCII value.
+constexpr QtToVk kKeys[] = {
+    {Qt::Key_Backspace, kVkBack},
+    {Qt::Key_Tab, kVkTab},
+    {Qt::Key_Backtab, kVkTab},
+    {Qt::Key_Return, kVkReturn},
+    {Qt::Key_Enter, kVkReturn},
+    {Qt::Key_Shift, kVkShift},
+    {Qt::Key_Control, kVkControl},
+    {Qt::Key_Alt, kVkMenu},
+    {Qt::Key_Pause, kVkPause},
+    {Qt::Key_CapsLock, kVkCapital},
+    {Qt::Key_Escape, kVkEscape},
+    {Qt::Key_Space, kVkSpace},
+    {Qt::Key_PageUp, kVkPrior},
+    {Qt::Key_PageDown, kVkNext},
+    {Qt::Key_End, kVkEnd},
+    {Qt::Key_Home, kVkHome},
+    {Qt::Key_Left, kVkLeft},
+    {Qt::Key_Up, kVkUp},
+    {Qt::Key_Right, kVkRight},
+    {Qt::Key_Down, kVkDown},
+    {Qt::Key_Insert, kVkInsert},
+    {Qt::Key_Delete, kVkDelete},
+    {Qt::Key_ScrollLock, kVkScroll},
+    // The digit row with Shift on a US layout.
+    {Qt::Key_ParenRight, kVk0},
+    {Qt::Key_Exclam, kVk0 + 1},
+    {Qt::Key_At, kVk0 + 2},
+    {Qt::Key_NumberSign, kVk0 + 3},
+    {Qt::Key_Dollar, kVk0 + 4},
+    {Qt::Key_Percent, kVk0 + 5},
+    {Qt::Key_AsciiCircum, kVk0 + 6},
+    {Qt::Key_Ampersand, kVk0 + 7},
+    {Qt::Key_Asterisk, kVk0 + 8},
+    {Qt::Key_ParenLeft, kVk0 + 9},
+    // Punctuation keys (VK_OEM_*), unshifted and shifted.
+    {Qt::Key_Semicolon, 186},
+    {Qt::Key_Colon, 186},
+    {Qt::Key_Equal, 187},
+    {Qt::Key_Plus, 187},
+    {Qt::Key_Comma, kVkComma},
+    {Qt::Key_Less, kVkComma},
+    {Qt::Key_Minus, 189},
+    {Qt::Key_Underscore, 189},
+    {Qt::Key_Period, kVkPeriod},
+    {Qt::Key_Greater, kVkPeriod},
+    {Qt::Key_Slash, 191},
+    {Qt::Key_Question, 191},
+    {Qt::Key_QuoteLeft, 192},
+    {Qt::Key_AsciiTilde, 192},
+    {Qt::Key_BracketLeft, 219},
+    {Qt::Key_BraceLeft, 219},
+    {Qt::Key_Backslash, 220},
+    {Qt::Key_Bar, 220},
+    {Qt::Key_BracketRight, 221},
+    {Qt::Key_BraceRight, 221},
+    {Qt::Key_Apostrophe, 222},
+    {Qt::Key_QuoteDbl, 222},
+};
+
+// The number pad's own codes (VK_MULTIPLY ... VK_DIVIDE).
+constexpr QtToVk kPadKeys[] = {
+    {Qt::Key_Asterisk, 106}, {Qt::Key_Plus, 107},  {Qt::Key_Minus, 109},
+    {Qt::Key_Period, 110},   {Qt::Key_Comma, 110}, {Qt::Key_Slash, 111},
+};
+
+uint16_t KeyCode(int qtKey, bool keypad) {
+    if (keypad) {
+        if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+            return uint16_t(kVkNumpad0 + qtKey - Qt::Key_0);
+        for (const QtToVk& k : kPadKeys)
+            if (k.qt == qtKey) return k.vk;
+    }
+    if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z))
+        return uint16_t(qtKey);
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return uint16_t(kVkF1 + qtKey - Qt::Key_F1);
+    for (const QtToVk& k : kKeys)
+        if (k.qt == qtKey) return k.vk;
+    return kVkNone;
+}
+
+// The character a Windows key press would deliver, or -1 for none.
+int KeyChar(int qtKey, ShiftState shift, const QString& text) {
+    const bool ctrl = shift & kCtrl;
+    // Alt makes a system character, which is no key press.
+    if (shift & kAlt) return -1;
+    switch (qtKey) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return 0x0D;
+        case Qt::Key_Backspace: return ctrl ? 0x7F : 0x08;
+        case Qt::Key_Escape: return 0x1B;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: return 0x09;
+    }
+    if (ctrl) {
+        if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return qtKey - Qt::Key_A + 1;
+        switch (qtKey) {
+            case Qt::Key_BracketLeft: return 0x1B;
+            case Qt::Key_Backslash: return 0x1C;
+            case Qt::Key_BracketRight: return 0x1D;
+            case Qt::Key_AsciiCircum: return 0x1E;
+            case Qt::Key_Underscore: return 0x1F;
+            case Qt::Key_Space: return 0x20;
+        }
+        return -1;
+    }
+    if (text.size() != 1) return -1;
+    const char16_t c = text.at(0).unicode();
+    return c >= 0x01 && c <= 0xFF ? int(c) : -1;
+}
+
+}  // namespace
+
+KeyMapping MapKey(int qtKey, Qt::KeyboardModifiers mods, const QString& text) {
+    KeyMapping m;
+    if (mods & Qt::ShiftModifier) m.shift |= kShift;
+    if (mods & Qt::AltModifier) m.shift |= kAlt;
+    if (mods & Qt::ControlModifier) m.shift |= kCtrl;
+    m.vk = KeyCode(qtKey, mods & Qt::KeypadModifier);
+    int ch = KeyChar(qtKey, m.shift, text);
+    m.hasChar = ch >= 0;
+    m.ch = m.hasChar ? char(ch) : 0;
+    return m;
+}
+
+KeyMapping MapKeyEvent(const QKeyEvent& e) {
+    return MapKey(e.key(), e.modifiers(), e.text());
+}
+
+void KeyPressToKeyboard(Keyboard& keyboard, const QKeyEvent& e) {
+    KeyMapping m = MapKeyEvent(e);
+    uint16_t vk = m.vk;
+    keyboard.FormKeyDown(vk, m.shift);
+    if (vk != 0 && m.hasChar) keyboard.FormKeyPress(m.ch);
+}
+
+void KeyReleaseToKeyboard(Keyboard& keyboard, const QKeyEvent& e) {
+    if (e.isAutoRepeat()) return;
+    KeyMapping m = MapKeyEvent(e);
+    keyboard.FormKeyUp(m.vk, m.shift);
+}
+
+void QtKeyStates::Observe(const QKeyEvent& e) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    constexpr quint32 kLockMask = 0x02;  // X11 state bit of Caps Lock
+    const bool lock = e.nativeModifiers() & kLockMask;
+    // The event of the Caps Lock press itself carries the state from before the press.
+    if (e.key() == Qt::Key_CapsLock) {
+        if (e.type() == QEvent::KeyPress) capsLock_ = !lock;
+        return;
+    }
+    capsLock_ = lock;
+}
+
+bool QtKeyStates::ShiftDown() const {
+    return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
+}
+
+}  // namespace pelmora

@@ -1,0 +1,160 @@
+// The status bar and the other things the 15 ms tick keeps up to date: label captions and
+// colours, the cursor block's colour and blink, the pointer shape, the window caption, the
+// bell-volume panel, the inactive-window picture and the timing of a serial break.
+// Tick() decides everything into a StatusView; the window applies only what changed, since
+// every assignment to a control repaints it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "app/host.h"
+#include "terminal/receive_pump.h"
+#include "terminal/screen.h"
+
+namespace pelmora {
+
+class SerialLink;
+
+// Key states of the keyboard, from the window system.
+class KeyStates {
+  public:
+    virtual ~KeyStates() = default;
+    virtual bool CapsLockOn() const = 0;
+    virtual bool ShiftDown() const = 0;
+};
+
+// The open port, as far as the status bar touches it. Called only while connected.
+class StatusPort {
+  public:
+    virtual ~StatusPort() = default;
+    virtual std::string PortName() const = 0;
+    // ModemBits of the lines; false when the port cannot report them.
+    virtual bool ModemLines(uint32_t& bits) = 0;
+    // Puts the line into the break state or ends it; errors are ignored.
+    virtual void Break(bool on) = 0;
+};
+
+// StatusPort over the serial link's open handle.
+class LinkStatusPort final : public StatusPort {
+  public:
+    explicit LinkStatusPort(SerialLink& link) : link_(link) {}
+    std::string PortName() const override;
+    bool ModemLines(uint32_t& bits) override;
+    void Break(bool on) override;
+
+  private:
+    SerialLink& link_;
+};
+
+// What the tick reads from Parts the status bar does not own, copied once per tick.
+struct StatusInputs {
+    int32_t LinkState = 0;
+    int32_t BaudRate = 0;
+    uint64_t SerialHeartbeat = 0;
+    bool SerialInRead = false;
+    bool SerialInWrite = false;
+    uint64_t LastRxTime = 0;
+    uint64_t LastTxTime = 0;
+    uint64_t LastEscTime = 0;
+    int32_t RxWriteIndex = 0;
+    int32_t RxReadIndex = 0;
+    uint32_t PastePos = 0;  // 0: no paste in progress
+    uint32_t PasteLen = 0;
+    uint8_t LastKeyCode = 0;
+    bool LampTest = false;
+    bool AppActive = true;
+    bool DialogOpen = false;
+};
+
+// The link's part of the inputs (state, baud, heartbeat, busy flags, stamps, ring indexes).
+void ReadLinkInputs(const SerialLink& link, StatusInputs& in);
+
+// A label's background: None is the label's own default look.
+enum class StatusColour : uint8_t { None, Red, Green, Yellow, Cyan, Grey };
+
+// Colour values 0x00BBGGRR of the named colours (None gives 0).
+ColourValue StatusColourValue(StatusColour c);
+
+// A value the window shows, with whether the last tick changed it.
+template <typename T>
+struct Shown {
+    T value{};
+    bool changed = false;
+    // True when the value is new.
+    bool Set(const T& v) {
+        if (value == v) return false;
+        value = v;
+        changed = true;
+        return true;
+    }
+};
+
+struct LabelView {
+    Shown<std::string> Caption;
+    Shown<StatusColour> Colour;
+    Shown<bool> Visible;
+};
+
+enum class PointerShape : uint8_t { Arrow, Hourglass };
+
+struct StatusView {
+    std::array<LabelView, 9> Label;    // Label1..Label8; index 0 unused
+    Shown<StatusColour> CursorColour;  // VTcursor's font and background colour
+    Shown<bool> CursorVisible;
+    Shown<PointerShape> Pointer;  // over Panel1
+    Shown<std::string> Caption;   // window caption
+    Shown<std::string> Title;     // application title
+    Shown<bool> Image3Visible;    // left: Image3Left while shown, 0 when hidden
+    int Image3Left = 0;
+    bool HidePanel2 = false;  // this tick: hide Panel2 and move it back to (0, 0)
+};
+
+class StatusBar {
+  public:
+    static constexpr int kTimerInterval = ReceivePump::kTimerInterval;
+    static constexpr int kStallMs = 300;
+
+    // The views start with the design-time look of the window.
+    StatusBar(Clock& clock, Screen& screen, ReceivePump& pump, KeyStates& keys, StatusPort& port);
+
+    // Step 3 of the Timer1 tick. Clears every changed flag of View first.
+    void Tick(const StatusInputs& in);
+
+    StatusView View;
+
+    int BlinkPhase = 0;
+    int LastBlinkPhase = -1;
+    int32_t ShownLinkState = -1;
+    int32_t BreakTimer = -1;  // ms since the break began, -1 when none
+    int Panel2Tag = 0;        // ms the bell-volume panel stays shown
+    bool Stalled = false;
+
+    // Geometry for Image3's top-right place (Image1's width, Image3's width).
+    int Image1Width = 640;
+    int Image3Width = 150;
+
+  private:
+    void ClearChanged();
+    void CursorBlock(const StatusInputs& in);
+    void WindowCaption(const StatusInputs& in);
+    void TimeLabel(LabelView& label, uint64_t stamp, uint64_t heartbeat, bool busy);
+    void RingUsage(const StatusInputs& in);
+    void PasteLabel(const StatusInputs& in);
+    void ModemLabel(const StatusInputs& in);
+    void Visibility(const StatusInputs& in);
+    void BellPanel();
+    void InactivePicture(const StatusInputs& in);
+    void BreakTiming(const StatusInputs& in);
+
+    Clock& clock_;
+    Screen& screen_;
+    ReceivePump& pump_;
+    KeyStates& keys_;
+    StatusPort& port_;
+    uint64_t now_ = 0;
+    char text_[64] = {};
+};
+
+}  // namespace pelmora
