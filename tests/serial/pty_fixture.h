@@ -47,10 +47,10 @@ class PtyPair {
             done += static_cast<size_t>(w);
         }
     }
-    // Reads until n bytes arrived or two seconds passed.
-    std::string Read(size_t n) const {
+    // Reads until n bytes arrived or the time is up.
+    std::string Read(size_t n, int ms = 2000) const {
         std::string out;
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (out.size() < n && std::chrono::steady_clock::now() < until) {
             pollfd p{master, POLLIN, 0};
             if (poll(&p, 1, 50) <= 0) continue;
