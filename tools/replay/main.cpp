@@ -2,8 +2,10 @@
 // through the receive pipeline from the start-up state and prints the screen.
 #include <QGuiApplication>
 #include <QImage>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <iterator>
@@ -13,6 +15,11 @@
 
 #include "app/host.h"
 #include "app/terminal.h"
+#include "serial/deferred_messages.h"
+#include "serial/device_watch.h"
+#include "serial/open_port.h"
+#include "serial/serial_link.h"
+#include "serial/serial_thread.h"
 #include "terminal/qt/qt_glyphs.h"
 
 using namespace pelmora;
@@ -32,6 +39,40 @@ class RecordingSend final : public SendPath {
     std::string sent;
 };
 
+// Answers go out on the live port.
+class LinkSend final : public SendPath {
+  public:
+    explicit LinkSend(SerialLink& link) : link_(link) {}
+    int32_t LinkState() const override { return link_.Link(); }
+    uint32_t PastePos() const override { return 0; }
+    bool SendString(std::string_view s) override {
+        bool ok = link_.SendString(s);
+        if (ok) sent.append(s.substr(0, 255));
+        return ok;
+    }
+    std::string sent;
+
+  private:
+    SerialLink& link_;
+};
+
+// Dialogs of a headless open: every question is answered Abort, every text goes to stderr.
+class StderrDialogs final : public Dialogs {
+  public:
+    void ShowMessage(std::string_view text) override { Print(text); }
+    void ShowError(std::string_view, std::string_view text) override { Print(text); }
+    Answer AbortRetryIgnore(std::string_view, std::string_view text) override {
+        Print(text);
+        return Answer::Abort;
+    }
+    static void Print(std::string_view text) {
+        std::string t(text);
+        for (char& c : t)
+            if (c == '\r') c = '\n';
+        std::fprintf(stderr, "%s\n", t.c_str());
+    }
+};
+
 struct Options {
     std::string input;  // empty: standard input
     std::string png;
@@ -39,12 +80,18 @@ struct Options {
     bool connected = false;
     bool noPaint = false;
     bool bench = false;
+    std::string port;
+    int32_t baud = 38400;
+    std::string frame = "8-N-1";
+    int idleMs = 2000;
 };
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: pelmora-replay [--connected] [--png FILE] [--gfx-png FILE] [--no-paint] "
-                 "[--bench] [FILE]\n");
+                 "[--bench] [FILE]\n"
+                 "       pelmora-replay --port PATH [--baud N] [--frame D-P-S] [--idle MS] "
+                 "[--png FILE] [--gfx-png FILE]\n");
     return 2;
 }
 
@@ -64,6 +111,104 @@ std::string Hex(const std::string& s) {
     return out;
 }
 
+// The usual report: the 24 rows, cursor, sent bytes, pending bells, cell size.
+void PrintScreen(Terminal& term, const std::string& sent) {
+    std::string out;
+    for (int r = 1; r <= kRows; ++r) {
+        out.append(term.screen.TextRow(r));
+        out += '\n';
+    }
+    out += "cursor " + std::to_string(term.screen.CursorCol) + " " +
+           std::to_string(term.screen.CursorRow) + "\n";
+    out += "sent " + Hex(sent) + "\n";
+    out += "bell " + std::to_string(term.screen.BellPending.load()) + "\n";
+    out += "cell " + std::to_string(term.screen.CellWidth) + " " +
+           std::to_string(term.screen.CellHeight) + "\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+bool SavePictures(Terminal& term, const Options& opt) {
+    const Bitmap& picture = term.Compose();
+    if (!opt.png.empty() && !SavePng(picture, opt.png)) {
+        std::fprintf(stderr, "cannot write %s\n", opt.png.c_str());
+        return false;
+    }
+    // The graphics layer alone, black where nothing is drawn.
+    if (!opt.gfxPng.empty() && !SavePng(term.graphics.bitmap, opt.gfxPng)) {
+        std::fprintf(stderr, "cannot write %s\n", opt.gfxPng.c_str());
+        return false;
+    }
+    return true;
+}
+
+void InitTerminal(Terminal& term, QtGlyphRasterizer& glyphs) {
+    term.Init(glyphs.TextWidth() + term.screen.CellAdjustW,
+              glyphs.TextHeight() + term.screen.CellAdjustH, &glyphs);
+}
+
+// A headless connection: open the port as the connect command does, then run the serial
+// thread and the receive tick until the link closes or the line has been quiet long enough.
+int RunPort(const Options& opt) {
+    constexpr std::string_view kParityLetters = "NOE";
+    const std::string& f = opt.frame;
+    size_t parity =
+        f.size() == 5 ? kParityLetters.find(char(std::toupper(f[2]))) : std::string_view::npos;
+    if (f.size() != 5 || f[0] < '5' || f[0] > '8' || f[1] != '-' || f[3] != '-' ||
+        parity == std::string_view::npos || (f[4] != '1' && f[4] != '2')) {
+        std::fprintf(stderr, "bad frame %s (want D-P-S, for example 8-N-1)\n", f.c_str());
+        return 2;
+    }
+    SteadyClock clock;
+    auto link = std::make_unique<SerialLink>(clock);
+    DeviceWatch watch(link->DeviceChanged);
+    watch.WatchFolderOf(opt.port);
+    StderrDialogs dialogs;
+    LinkSend send(*link);
+    Terminal term(clock, link->rx, send, &dialogs);
+    QtGlyphRasterizer glyphs(kClassicFamily, 9);
+    InitTerminal(term, glyphs);
+
+    OpenPort(*link, dialogs, clock, opt.port, opt.baud, f[0] - '0', int32_t(parity), f[4] - '0',
+             term.pump.OutputPaused);
+    if (link->Link() != 2) return 2;
+    link->io.Escape(link->PortHandle.load(std::memory_order_acquire), EscapeFunction::SetDtr);
+
+    TSerialThread thread(*link);
+    thread.Start();
+    uint64_t quietSince = clock.NowMs();
+    uint64_t lastRx = link->LastRxTime.load();
+    while (link->Link() == 2) {
+        term.pump.LastIdleTime = clock.NowMs();
+        term.pump.Tick();
+        uint64_t rxTime = link->LastRxTime.load();
+        if (rxTime != lastRx || !link->rx.Empty()) {
+            lastRx = rxTime;
+            quietSince = clock.NowMs();
+        } else if (clock.NowMs() - quietSince >= uint64_t(std::max(opt.idleMs, 0))) {
+            break;
+        }
+        clock.SleepMs(ReceivePump::kTimerInterval);
+    }
+    // What arrived before the link closed is still shown.
+    while (!link->rx.Empty()) {
+        term.pump.LastIdleTime = clock.NowMs();
+        term.pump.Tick();
+    }
+    int32_t linkState = link->Link();
+    if (linkState == 2) link->ClosePort();
+    thread.Stop();
+
+    int32_t code = link->PendingMessage.load(std::memory_order_acquire);
+    if (code != 0) {
+        int32_t args[4];
+        for (int i = 0; i < 4; ++i) args[i] = link->PendingArgs[i].load();
+        StderrDialogs::Print(DeferredMessageText(code, link->PendingText.Load(), args, ""));
+    }
+    PrintScreen(term, send.sent);
+    std::printf("link %d %d\n", linkState, code);
+    return SavePictures(term, opt) ? 0 : 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,11 +225,26 @@ int main(int argc, char** argv) {
             opt.png = argv[++i];
         else if (a == "--gfx-png" && i + 1 < argc)
             opt.gfxPng = argv[++i];
+        else if (a == "--port" && i + 1 < argc)
+            opt.port = argv[++i];
+        else if (a == "--baud" && i + 1 < argc)
+            opt.baud = std::atoi(argv[++i]);
+        else if (a == "--frame" && i + 1 < argc)
+            opt.frame = argv[++i];
+        else if (a == "--idle" && i + 1 < argc)
+            opt.idleMs = std::atoi(argv[++i]);
         else if (!a.empty() && a[0] == '-' && a != "-")
             return Usage();
         else
             opt.input = a == "-" ? "" : a;
     }
+
+    // Fonts need a GUI application, not a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qargc = 1;
+    QGuiApplication app(qargc, argv);
+
+    if (!opt.port.empty()) return RunPort(opt);
 
     std::vector<uint8_t> data;
     {
@@ -99,11 +259,6 @@ int main(int argc, char** argv) {
         if (f != stdin) std::fclose(f);
     }
 
-    // Fonts need a GUI application, not a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qargc = 1;
-    QGuiApplication app(qargc, argv);
-
     SteadyClock clock;
     RecordingSend send;
     send.connected = opt.connected;
@@ -111,8 +266,7 @@ int main(int argc, char** argv) {
     RecordingDialogs dialogs;
     Terminal term(clock, *rx, send, &dialogs);
     QtGlyphRasterizer glyphs(kClassicFamily, 9);
-    term.Init(glyphs.TextWidth() + term.screen.CellAdjustW,
-              glyphs.TextHeight() + term.screen.CellAdjustH, &glyphs);
+    InitTerminal(term, glyphs);
     term.screen.RxOverload = opt.noPaint;
 
     if (opt.bench) {
@@ -137,29 +291,6 @@ int main(int argc, char** argv) {
     }
 
     term.Feed(data.data(), data.size());
-    const Bitmap& picture = term.Compose();
-
-    std::string out;
-    for (int r = 1; r <= kRows; ++r) {
-        out.append(term.screen.TextRow(r));
-        out += '\n';
-    }
-    out += "cursor " + std::to_string(term.screen.CursorCol) + " " +
-           std::to_string(term.screen.CursorRow) + "\n";
-    out += "sent " + Hex(send.sent) + "\n";
-    out += "bell " + std::to_string(term.screen.BellPending.load()) + "\n";
-    out += "cell " + std::to_string(term.screen.CellWidth) + " " +
-           std::to_string(term.screen.CellHeight) + "\n";
-    std::fwrite(out.data(), 1, out.size(), stdout);
-
-    if (!opt.png.empty() && !SavePng(picture, opt.png)) {
-        std::fprintf(stderr, "cannot write %s\n", opt.png.c_str());
-        return 2;
-    }
-    // The graphics layer alone, black where nothing is drawn.
-    if (!opt.gfxPng.empty() && !SavePng(term.graphics.bitmap, opt.gfxPng)) {
-        std::fprintf(stderr, "cannot write %s\n", opt.gfxPng.c_str());
-        return 2;
-    }
-    return 0;
+    PrintScreen(term, send.sent);
+    return SavePictures(term, opt) ? 0 : 2;
 }

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# pelmora-replay on a live pseudo-terminal: bytes in, answers out on the port, and a far end
+# that goes away ends the link with its message.
+set -euo pipefail
+replay="$1"
+command -v socat >/dev/null || { echo "socat missing"; exit 1; }
+work=$(mktemp -d)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+pair() {
+  socat pty,raw,echo=0,link="$work/a" pty,raw,echo=0,link="$work/b" &
+  pids+=($!)
+  for _ in $(seq 50); do [ -e "$work/a" ] && [ -e "$work/b" ] && return; sleep 0.1; done
+  fail "socat pair"
+}
+
+# 1. Text, graphics and the three answers; then silence ends the run.
+pair
+( sleep 0.5; printf 'Board says hi\r\n\x10LINE 0,0,100,100\r\n\x05\x1b[6n\x10?\r' > "$work/b" ) &
+timeout 5 cat "$work/b" > "$work/answers" &
+catpid=$!
+"$replay" --port "$work/a" --baud 115200 --idle 1200 > "$work/out" 2>"$work/err" || fail "exit status"
+wait "$catpid" || true
+[ "$(sed -n 1p "$work/out" | cut -c1-13)" = "Board says hi" ] || fail "text"
+[ "$(sed -n 29p "$work/out")" = "link 2 0" ] || fail "link line: $(sed -n 29p "$work/out")"
+grep -q '^sent 061b5b323b3152' "$work/out" || fail "sent line"
+[ "$(xxd -p "$work/answers" | tr -d '\n' | cut -c1-14)" = "061b5b323b3152" ] || fail "answers on the wire"
+kill "${pids[0]}"; pids=()
+rm -f "$work/a" "$work/b"
+
+# 2. The far end closes: link error, message on stderr, state 0.
+pair
+( sleep 0.8; printf 'bye\r\n' > "$work/b"; sleep 0.3; kill "${pids[0]}" ) &
+timeout 10 "$replay" --port "$work/a" --idle 8000 > "$work/out" 2>"$work/err" || fail "exit status 2"
+sed -n 29p "$work/out" | grep -Eq '^link 0 3[1-8]$' || fail "link error line: $(sed -n 29p "$work/out")"
+grep -q "Connection has been Closed" "$work/err" || fail "message text"
+[ "$(sed -n 1p "$work/out" | cut -c1-3)" = "bye" ] || fail "text before close"
+
+# 3. A port that does not exist: message on stderr, status 2.
+set +e
+"$replay" --port "$work/nothing" > /dev/null 2>"$work/err"
+status=$?
+set -e
+[ "$status" -eq 2 ] || fail "missing port status $status"
+[ -s "$work/err" ] || fail "missing port message"
+echo "replay port: passed"
