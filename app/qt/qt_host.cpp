@@ -1,0 +1,54 @@
+#include "app/qt/qt_host.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace pelmora {
+
+namespace {
+
+QString FromBytes(std::string_view s) {
+    return QString::fromLatin1(s.data(), qsizetype(s.size()));
+}
+
+int RunBox(QMessageBox& box) {
+    box.setTextFormat(Qt::PlainText);  // the texts pad with spaces, which rich text would fold
+    return box.exec();
+}
+
+}  // namespace
+
+QString MessageBoxText(std::string_view text) {
+    QString out = FromBytes(text);
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return out;
+}
+
+void QtDialogs::ShowMessage(std::string_view text) {
+    QMessageBox box(QMessageBox::NoIcon, title, MessageBoxText(text), QMessageBox::Ok, parent);
+    RunBox(box);
+}
+
+void QtDialogs::ShowError(std::string_view caption, std::string_view text) {
+    QMessageBox box(QMessageBox::Warning, FromBytes(caption), MessageBoxText(text), QMessageBox::Ok,
+                    parent);
+    RunBox(box);
+}
+
+Dialogs::Answer QtDialogs::AbortRetryIgnore(std::string_view caption, std::string_view text) {
+    QMessageBox box(QMessageBox::Critical, FromBytes(caption), MessageBoxText(text),
+                    QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, parent);
+    switch (RunBox(box)) {
+        case QMessageBox::Retry: return Answer::Retry;
+        case QMessageBox::Ignore: return Answer::Ignore;
+        default: return Answer::Abort;  // closing the box aborts too
+    }
+}
+
+void QtMessagePump::ProcessMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+}  // namespace pelmora

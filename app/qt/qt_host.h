@@ -1,0 +1,31 @@
+// The window system's side of the host boundary: message boxes and message pumping.
+#pragma once
+
+#include <QString>
+
+#include "app/host.h"
+
+class QWidget;
+
+namespace pelmora {
+
+// Message texts break lines at CR; each box is modal over the main window.
+class QtDialogs final : public Dialogs {
+  public:
+    void ShowMessage(std::string_view text) override;
+    void ShowError(std::string_view caption, std::string_view text) override;
+    Answer AbortRetryIgnore(std::string_view caption, std::string_view text) override;
+
+    QWidget* parent = nullptr;
+    QString title = "Pelmora64";  // caption of plain messages: the application title
+};
+
+class QtMessagePump final : public MessagePump {
+  public:
+    void ProcessMessages() override;
+};
+
+// CR (and CR LF) become the line breaks a message box shows.
+QString MessageBoxText(std::string_view text);
+
+}  // namespace pelmora
