@@ -4,6 +4,7 @@
 #include <QAudioSink>
 #include <QBuffer>
 #include <QMediaDevices>
+#include <QPointer>
 #include <QTimer>
 
 #include "settings/bell.h"
@@ -40,10 +41,10 @@ QByteArray WidenToInt16(const QByteArray& pcm) {
 
 QtSoundPlayer::QtSoundPlayer(QObject* parent) : QObject(parent) {}
 
+// Sinks are deleted later and never as children: a closing sink pumps events, which would deliver
+// queued bells to a player half destroyed, or a pending deferred delete to the sink itself.
 QtSoundPlayer::~QtSoundPlayer() {
-    if (sink_ == nullptr) return;
-    sink_->disconnect(this);
-    sink_->stop();
+    if (sink_ != nullptr) Release(sink_);
 }
 
 void QtSoundPlayer::PlayAsync(const uint8_t* wave, size_t n) {
@@ -80,7 +81,7 @@ void QtSoundPlayer::PlayNow(QByteArray pcm, QAudioFormat format) {
     if (!device.isFormatSupported(format)) return;
 
     if (sink_ != nullptr) Release(sink_);  // a new bell cuts the tail of the last one
-    QAudioSink* sink = new QAudioSink(device, format, this);
+    QAudioSink* sink = new QAudioSink(device, format);
     QBuffer* buffer = new QBuffer(sink);
     buffer->setData(pcm);
     buffer->open(QIODevice::ReadOnly);
@@ -88,12 +89,15 @@ void QtSoundPlayer::PlayNow(QByteArray pcm, QAudioFormat format) {
         // Idle only says the data has left for the server, which still holds up to a latency of
         // it: stopping at once would drop the tone's tail.
         if (state == QAudio::IdleState)
-            QTimer::singleShot(kDrainMs, sink, [this, sink] { Release(sink); });
+            QTimer::singleShot(kDrainMs, this, [this, sink = QPointer<QAudioSink>(sink)] {
+                if (sink && sink == sink_) Release(sink);
+            });
         else if (state == QAudio::StoppedState && sink->error() != QAudio::NoError)
             Release(sink);
     });
     sink_ = sink;
     sink->start(buffer);
+    if (sink_ != sink) return;  // released while starting
     if (sink->error() != QAudio::NoError) {
         Release(sink);
         return;
@@ -104,7 +108,9 @@ void QtSoundPlayer::PlayNow(QByteArray pcm, QAudioFormat format) {
 void QtSoundPlayer::Release(QAudioSink* sink) {
     if (sink == sink_) sink_ = nullptr;
     sink->disconnect(this);
-    sink->stop();
+    // Suspended first: Qt's PulseAudio sink pumps events while it closes, and a write request
+    // still queued then would reach a stream already gone unless the sink is suspended.
+    if (sink->state() == QAudio::ActiveState || sink->state() == QAudio::IdleState) sink->suspend();
     sink->deleteLater();  // may be inside the sink's own signal
 }
 
