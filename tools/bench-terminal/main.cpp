@@ -193,7 +193,9 @@ double MeasureVterm(const std::vector<uint8_t>& data, double minSeconds) {
 #endif
 
 int Usage() {
-    std::fprintf(stderr, "usage: pelmora-bench-terminal [--mib N] [--seconds S] [--stream NAME]\n");
+    std::fprintf(
+        stderr,
+        "usage: pelmora-bench-terminal [--mib N] [--seconds S] [--stream NAME] [--no-vterm]\n");
     return 2;
 }
 
@@ -203,6 +205,7 @@ int main(int argc, char** argv) {
     size_t bytes = bench::kDefaultStreamBytes;
     double minSeconds = 1.0;
     std::string only;
+    bool withVterm = true;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--mib" && i + 1 < argc)
@@ -211,6 +214,8 @@ int main(int argc, char** argv) {
             minSeconds = std::atof(argv[++i]);
         else if (a == "--stream" && i + 1 < argc)
             only = argv[++i];
+        else if (a == "--no-vterm")
+            withVterm = false;
         else
             return Usage();
     }
@@ -234,15 +239,16 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> data = bench::MakeStream(s.kind, bytes);
         Measurement ours = MeasurePelmora(data, glyphs, cellW, cellH, minSeconds);
         allocated |= ours.allocations != 0;
+        char theirs[32] = "-", ratio[32] = "-";
 #ifdef PELMORA_HAVE_VTERM
-        double theirs = MeasureVterm(data, minSeconds);
-        std::printf("%-14s %14.1f %14.1f %8.2f %14llu\n", std::string(s.name).c_str(), ours.mbps,
-                    theirs, theirs > 0 ? ours.mbps / theirs : 0.0,
-                    static_cast<unsigned long long>(ours.allocations));
-#else
-        std::printf("%-14s %14.1f %14s %8s %14llu\n", std::string(s.name).c_str(), ours.mbps, "-",
-                    "-", static_cast<unsigned long long>(ours.allocations));
+        if (withVterm) {
+            double mbps = MeasureVterm(data, minSeconds);
+            std::snprintf(theirs, sizeof theirs, "%.1f", mbps);
+            if (mbps > 0) std::snprintf(ratio, sizeof ratio, "%.2f", ours.mbps / mbps);
+        }
 #endif
+        std::printf("%-14s %14.1f %14s %8s %14llu\n", std::string(s.name).c_str(), ours.mbps,
+                    theirs, ratio, static_cast<unsigned long long>(ours.allocations));
     }
     std::printf("heap allocations during the timed pipeline runs: %s\n",
                 allocated ? "SOME (see the table)" : "none");
