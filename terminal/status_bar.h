@@ -68,7 +68,8 @@ struct StatusInputs {
     bool DialogOpen = false;
 };
 
-// The link's part of the inputs (state, baud, heartbeat, busy flags, stamps, ring indexes).
+// The link's part of the inputs: state, baud, heartbeat, busy flags, LastRxTime, LastTxTime
+// and the ring indexes. LastEscTime is the interpreter's, so the caller fills it.
 void ReadLinkInputs(const SerialLink& link, StatusInputs& in);
 
 // A label's background: None is the label's own default look.
@@ -82,8 +83,9 @@ template <typename T>
 struct Shown {
     T value{};
     bool changed = false;
-    // True when the value is new.
-    bool Set(const T& v) {
+    // True when the value is new. Compares texts without building a string.
+    template <typename U>
+    bool Set(const U& v) {
         if (value == v) return false;
         value = v;
         changed = true;
