@@ -1,6 +1,7 @@
 // pelmora-bench-terminal: the receive pipeline's throughput with painting at the default font,
 // beside libvterm's screen layer on the same bytes, for the traffic kinds of bench/streams.h.
 #include <QGuiApplication>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -195,7 +196,8 @@ double MeasureVterm(const std::vector<uint8_t>& data, double minSeconds) {
 int Usage() {
     std::fprintf(
         stderr,
-        "usage: pelmora-bench-terminal [--mib N] [--seconds S] [--stream NAME] [--no-vterm]\n");
+        "usage: pelmora-bench-terminal [--mib N] [--seconds S] [--rounds N] [--stream NAME] "
+        "[--no-vterm]\n");
     return 2;
 }
 
@@ -206,6 +208,7 @@ int main(int argc, char** argv) {
     double minSeconds = 1.0;
     std::string only;
     bool withVterm = true;
+    int rounds = 3;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--mib" && i + 1 < argc)
@@ -214,6 +217,8 @@ int main(int argc, char** argv) {
             minSeconds = std::atof(argv[++i]);
         else if (a == "--stream" && i + 1 < argc)
             only = argv[++i];
+        else if (a == "--rounds" && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
         else if (a == "--no-vterm")
             withVterm = false;
         else
@@ -228,8 +233,8 @@ int main(int argc, char** argv) {
     QtGlyphRasterizer glyphs(kClassicFamily, 9);
     int cellW = glyphs.TextWidth(), cellH = glyphs.TextHeight();
 
-    std::printf("streams of %.1f MiB, flush every %zu bytes, cell %dx%d (%s)\n",
-                double(bytes) / (1 << 20), kFlushEvery, cellW, cellH,
+    std::printf("streams of %.1f MiB, flush every %zu bytes, best of %d rounds, cell %dx%d (%s)\n",
+                double(bytes) / (1 << 20), kFlushEvery, rounds, cellW, cellH,
                 glyphs.Font().family().toStdString().c_str());
     std::printf("%-14s %14s %14s %8s %14s\n", "stream", "Pelmora MB/s", "libvterm MB/s", "ratio",
                 "allocations");
@@ -237,16 +242,23 @@ int main(int argc, char** argv) {
     for (const bench::StreamInfo& s : bench::AllStreams()) {
         if (!only.empty() && s.name != only) continue;
         std::vector<uint8_t> data = bench::MakeStream(s.kind, bytes);
-        Measurement ours = MeasurePelmora(data, glyphs, cellW, cellH, minSeconds);
+        // Rounds alternate between the engines so a busy machine slows both alike; best counts.
+        Measurement ours;
+        double best = 0;
+        for (int round = 0; round < rounds; ++round) {
+            Measurement m = MeasurePelmora(data, glyphs, cellW, cellH, minSeconds);
+            ours.mbps = std::max(ours.mbps, m.mbps);
+            ours.allocations += m.allocations;
+#ifdef PELMORA_HAVE_VTERM
+            if (withVterm) best = std::max(best, MeasureVterm(data, minSeconds));
+#endif
+        }
         allocated |= ours.allocations != 0;
         char theirs[32] = "-", ratio[32] = "-";
-#ifdef PELMORA_HAVE_VTERM
-        if (withVterm) {
-            double mbps = MeasureVterm(data, minSeconds);
-            std::snprintf(theirs, sizeof theirs, "%.1f", mbps);
-            if (mbps > 0) std::snprintf(ratio, sizeof ratio, "%.2f", ours.mbps / mbps);
+        if (best > 0) {
+            std::snprintf(theirs, sizeof theirs, "%.1f", best);
+            std::snprintf(ratio, sizeof ratio, "%.2f", ours.mbps / best);
         }
-#endif
         std::printf("%-14s %14.1f %14s %8s %14llu\n", std::string(s.name).c_str(), ours.mbps,
                     theirs, ratio, static_cast<unsigned long long>(ours.allocations));
     }
