@@ -345,7 +345,10 @@ bool TForm1::ReadPaletteFile(const QString&) {
 
 void TForm1::SetOpacity(int value) {
     AlphaBlendValue = std::clamp(value, 0, 255);
-    setWindowOpacity(AlphaBlend ? AlphaBlendValue / 255.0 : 1.0);
+    // Headless platforms have no opacity: the fade runs its steps unseen.
+    static const bool shown = QGuiApplication::platformName() != "offscreen" &&
+                              QGuiApplication::platformName() != "minimal";
+    if (shown) setWindowOpacity(AlphaBlend ? AlphaBlendValue / 255.0 : 1.0);
 }
 
 void TForm1::ApplyCaption(const std::string& caption, const std::string& title) {

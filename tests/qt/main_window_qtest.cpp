@@ -1,0 +1,445 @@
+// The main window in process (offscreen): start-up geometry and order, the fade-in, what the
+// status bar shows through the real labels, the offline echo of typed keys, the popup menu
+// subset, deferred messages, and a real connection to a pseudo-terminal.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <QtTest>
+#include <memory>
+#include <string>
+
+#include "app/qt/form1.h"
+#include "app/qt/keyboard_off.h"
+#include "app/qt/qt_host.h"
+#include "serial/port_io.h"
+
+namespace pelmora {
+
+namespace {
+
+class SilentPlayer final : public SoundPlayer {
+  public:
+    void PlayAsync(const uint8_t*, size_t) override {}
+};
+
+// A window on a fake clock with no worker threads: every tick is driven by the test.
+struct FakeWindow {
+    FakeClock clock;
+    RecordingDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+
+    FakeWindow() {
+        TForm1Setup setup;
+        setup.clock = &clock;
+        setup.dialogs = &dialogs;
+        setup.startThreads = false;
+        setup.watchDevices = false;
+        form = std::make_unique<TForm1>(setup);
+    }
+    // One Timer1 tick after an idle moment of the message loop, 15 ms later.
+    void Tick(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            clock.Advance(15);
+            form->ApplicationPropertiesIdle();
+            form->Link.SerialHeartbeat.store(clock.NowMs());
+            form->Timer1Timer();
+        }
+    }
+    Screen& S() { return form->Term().screen; }
+    std::string Row(int r) {
+        std::string row(S().TextRow(r));
+        return row.substr(0, row.find_last_not_of(' ') + 1);
+    }
+};
+
+QRgb LabelColour(QLabel* l) {
+    return l->palette().color(QPalette::Window).rgb();
+}
+
+// Reads what arrives at the far end of the pty until `want` bytes came or the time is up.
+std::string ReadFor(int fd, size_t want, int ms) {
+    std::string got;
+    QElapsedTimer t;
+    t.start();
+    while (got.size() < want && t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {
+            char buf[256];
+            ssize_t n = read(fd, buf, sizeof buf);
+            if (n > 0) got.append(buf, size_t(n));
+        }
+    }
+    return got;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void startUpGeometryIsFixedAroundTheMeasuredCell();
+    void timersStartAtTheFirstActivationAndTheWindowFadesIn();
+    void captionAndTitleFollowTheLinkState();
+    void statusLabelsShowTimesAndRingUsage();
+    void inactiveWindowShowsTheKeyboardOffPicture();
+    void offlineEchoShowsTypedKeysOnTheLocalScreen();
+    void popupMenuOffersConnectOrDisconnectAndClearsAndResets();
+    void timer4ShowsAWaitingDeferredMessage();
+    void exitSavesClosesAndFadesOut();
+    void connectsToAPtySendsKeysAndShowsTextAndGraphics();
+};
+
+void MainWindowTest::startUpGeometryIsFixedAroundTheMeasuredCell() {
+    FakeWindow w;
+    TForm1& f = *w.form;
+    const Screen& s = w.S();
+    QVERIFY(s.CellWidth > 0 && s.CellHeight > 0);
+    const int h = f.Label[1]->height();
+    QCOMPARE(f.width(), kCols * s.CellWidth + 8);
+    QCOMPARE(f.height(), h + 4 + kRows * s.CellHeight + 8);
+    QCOMPARE(f.minimumSize(), f.size());
+    QCOMPARE(f.maximumSize(), f.size());
+    QCOMPARE(f.Shape1->geometry(), QRect(0, h + 4, f.width(), kRows * s.CellHeight + 8));
+    QCOMPARE(f.Panel1->geometry(), QRect(4, h + 8, kCols * s.CellWidth, kRows * s.CellHeight));
+    QCOMPARE(f.Image1->size(), QSize(kCols * s.CellWidth, kRows * s.CellHeight));
+    QCOMPARE(f.VTcursor->size(), QSize(s.CellWidth, s.CellHeight));
+    QCOMPARE(f.Bevel1->width(), 648);
+    for (int i = 1; i <= 8; ++i) {
+        QCOMPARE(f.Label[i]->height(), QFontMetrics(f.Label[i]->font()).height());
+        QCOMPARE(f.Label[i]->y(), 2);
+    }
+    QCOMPARE(f.Label[1]->x(), 4);
+    QCOMPARE(f.Image3->size(), QSize(kKeyboardOffSize, kKeyboardOffSize));
+    QVERIFY(f.Image3->isHidden());
+    // Cleared screen, empty hidden graphics, cursor home, nothing started yet.
+    QCOMPARE(s.CursorCol, 1);
+    QCOMPARE(s.CursorRow, 1);
+    QVERIFY(!f.Term().graphics.Visible);
+    QCOMPARE(f.windowTitle(), QString("Pelmora64"));
+    QVERIFY(f.AlphaBlend);
+    QCOMPARE(f.AlphaBlendValue, 0);
+    QVERIFY(!f.Timer1.isActive() && !f.Timer3.isActive() && !f.Timer4.isActive());
+    QVERIFY(QString::fromStdString(f.ConfigFilePath).endsWith("/Pelmora64/Pelmora64.cfg"));
+    QCOMPARE(w.dialogs.count, 0);
+
+    // The window is centred on the work area.
+    const QRect area = f.screen()->availableGeometry();
+    QCOMPARE(f.x(), area.x() + (area.width() - f.width()) / 2);
+    QCOMPARE(f.y(), area.y() + (area.height() - f.height()) / 2);
+}
+
+void MainWindowTest::timersStartAtTheFirstActivationAndTheWindowFadesIn() {
+    FakeWindow w;
+    TForm1& f = *w.form;
+    w.clock.Advance(5000);
+    f.ApplicationPropertiesActivate();
+    QVERIFY(f.AppActive && !f.FirstActivation);
+    QVERIFY(f.Timer1.isActive() && f.Timer3.isActive() && f.Timer4.isActive());
+    QCOMPARE(f.Timer1.interval(), 15);
+    QCOMPARE(f.Timer3.interval(), 300);
+    QCOMPARE(f.Timer4.interval(), 300);
+    QVERIFY(f.Panel2->isHidden());
+    const uint64_t now = w.clock.NowMs();
+    QCOMPARE(f.Link.LastRxTime.load(), now);
+    QCOMPARE(f.Link.ConnectTime.load(), now);
+    QCOMPARE(f.Term().pump.LastKeyTime, now);
+    f.Timer1.stop();  // the test drives the ticks
+
+    // Invisible for six ticks, then 17 per tick: fully opaque after fifteen more.
+    w.Tick(6);
+    QCOMPARE(f.AlphaBlendValue, 0);
+    w.Tick(1);
+    QCOMPARE(f.AlphaBlendValue, 17);
+    w.Tick(13);
+    QVERIFY(f.FadeIn);
+    w.Tick(1);
+    QCOMPARE(f.AlphaBlendValue, 255);
+    QVERIFY(!f.FadeIn && !f.AlphaBlend);
+
+    f.ApplicationPropertiesDeactivate();
+    QVERIFY(!f.AppActive);
+    f.ApplicationPropertiesActivate();  // later activations start nothing again
+    QVERIFY(f.AppActive);
+}
+
+void MainWindowTest::captionAndTitleFollowTheLinkState() {
+    FakeWindow w;
+    TForm1& f = *w.form;
+    f.ApplicationPropertiesActivate();
+    f.Timer1.stop();
+    w.Tick();
+    const QString offline = "Graphical VT Terminal (win32)   build: 27-dec-2021";
+    QCOMPARE(f.windowTitle(), offline);
+    QCOMPARE(f.ApplicationTitle, std::string("offline"));
+    QCOMPARE(f.windowIconText(), QString("offline"));
+
+    f.Link.PortName.Store("/dev/ttyUSB0");
+    f.Link.BaudRate.store(115200);
+    f.Link.LinkState.store(2);
+    w.Tick();
+    QCOMPARE(f.windowTitle(),
+             QString("/dev/ttyUSB0:115200   Graphical VT Terminal (win32)   build: 27-dec-2021"));
+    QCOMPARE(f.ApplicationTitle, std::string("/dev/ttyUSB0:115200"));
+    f.Link.LinkState.store(0);
+}
+
+void MainWindowTest::statusLabelsShowTimesAndRingUsage() {
+    FakeWindow w;
+    TForm1& f = *w.form;
+    f.ApplicationPropertiesActivate();
+    f.Timer1.stop();
+    f.LampTest = true;                  // every lamp visible while offline
+    f.Term().pump.OutputPaused = true;  // the ring keeps what the test puts in
+    f.Link.LastRxTime.store(w.clock.NowMs());
+    w.clock.Advance(75000 - 15);
+    w.Tick();
+    QCOMPARE(f.Label[2]->text(), QString("01:15"));
+    QVERIFY(f.Label[2]->isVisibleTo(&f));
+    QCOMPARE(f.Label[8]->text(), QString("## lamp test ##"));
+    QCOMPARE(f.Label[1]->text(), QString("00 row=01 col=01 key=00"));
+
+    struct Case {
+        int pct;
+        bool overload;
+        QRgb colour;
+    };
+    const QRgb red = qRgb(255, 0, 0), grey = qRgb(128, 128, 128), cyan = qRgb(0, 255, 255);
+    const Case cases[] = {{5, false, grey}, {30, false, cyan}, {98, false, red},
+                          {99, true, red},  {96, true, red},   {94, false, red}};
+    for (const Case& c : cases) {
+        // The smallest count that gives the percentage.
+        const int32_t used = int32_t((int64_t(c.pct) * RxRing::kSize + 99) / 100);
+        f.Link.rx.PublishWrite(f.Link.rx.ReadIndex() + used);
+        w.Tick();
+        QCOMPARE(f.Label[4]->text(), QString("%1%").arg(c.pct, 2, 10, QChar('0')));
+        QCOMPARE(w.S().RxOverload, c.overload);
+        QCOMPARE(LabelColour(f.Label[4]), c.colour);
+    }
+}
+
+void MainWindowTest::inactiveWindowShowsTheKeyboardOffPicture() {
+    FakeWindow w;
+    TForm1& f = *w.form;
+    f.ApplicationPropertiesActivate();
+    f.Timer1.stop();
+    w.Tick();
+    QVERIFY(f.Image3->isHidden());
+    f.ApplicationPropertiesDeactivate();
+    w.Tick();
+    QVERIFY(!f.Image3->isHidden());
+    QCOMPARE(f.Image3->pos(), QPoint(f.Image1->width() - kKeyboardOffSize, 0));
+    f.ApplicationPropertiesActivate();
+    w.Tick();
+    QVERIFY(f.Image3->isHidden());
+    QCOMPARE(f.Image3->x(), 0);
+
+    // The picture: black (transparent) corners, a red ring and bar, a white keyboard.
+    const QImage pic = KeyboardOffPicture();
+    QCOMPARE(pic.size(), QSize(150, 150));
+    QCOMPARE(pic.pixel(0, 0), qRgb(0, 0, 0));
+    QCOMPARE(pic.pixel(149, 0), qRgb(0, 0, 0));
+    QCOMPARE(pic.pixel(75, 75), qRgb(255, 0, 0));  // the bar crosses the centre
+    QCOMPARE(pic.pixel(75, 10), qRgb(255, 0, 0));  // the ring at the top
+    int white = 0;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 150; ++x) white += pic.pixel(x, y) == qRgb(255, 255, 255);
+    QVERIFY(white > 200);
+}
+
+void MainWindowTest::offlineEchoShowsTypedKeysOnTheLocalScreen() {
+    FakeWindow w;
+    TForm1& f = *w.form;
+    f.ApplicationPropertiesActivate();
+    f.Timer1.stop();
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {Qt::Key_Up, Qt::NoModifier, " esc\"[A\""},    // the ESC itself is not shown
+        {Qt::Key_F5, Qt::NoModifier, " esc\"[15~\""},  // on release
+        {Qt::Key_A, Qt::NoModifier, "a"},
+        {Qt::Key_Escape, Qt::NoModifier, "<27>"},
+        {Qt::Key_A, Qt::ControlModifier, "<01>"},
+        {Qt::Key_0, Qt::ControlModifier, "<00>"},
+        {Qt::Key_Tab, Qt::NoModifier, ""},  // a tab moves the cursor, shows nothing
+    };
+    for (const Case& c : cases) {
+        w.S().ClearArea(1, 1, kCols, kRows);
+        w.S().MoveCursor(1, 1);
+        w.clock.Advance(100);
+        QTest::keyClick(&f, c.key, c.mods);
+        QCOMPARE(w.Row(1), std::string(c.shown));
+        QCOMPARE(f.Link.LastTxTime.load() <= w.clock.NowMs(), true);
+    }
+    QCOMPARE(w.S().CursorCol, 9);  // the tab stop
+
+    // A typed character stamps both times and shows in Label1; Enter returns the carriage.
+    w.clock.Advance(1000);
+    QTest::keyClick(&f, Qt::Key_B);
+    QCOMPARE(f.Link.LastRxTime.load(), w.clock.NowMs());
+    QCOMPARE(f.Link.LastTxTime.load(), w.clock.NowMs());
+    QTest::keyClick(&f, Qt::Key_Return);
+    QCOMPARE(w.S().CursorCol, 1);
+    w.Tick();
+    QCOMPARE(f.Label[1]->text(), QString("0D row=01 col=01 key=0D"));
+    // The echo is painted: the picture under the cursor row is no longer blank.
+    const QImage shot = f.Image1->grab().toImage();
+    bool lit = false;
+    for (int y = 0; y < w.S().CellHeight && !lit; ++y)
+        for (int x = 8 * w.S().CellWidth; x < 9 * w.S().CellWidth; ++x)
+            lit = lit || qGray(shot.pixel(x, y)) > 128;
+    QVERIFY(lit);
+}
+
+void MainWindowTest::popupMenuOffersConnectOrDisconnectAndClearsAndResets() {
+    FakeWindow w;
+    TForm1& f = *w.form;
+    f.PopupMenu1Popup();
+    QVERIFY(f.MenuItem1A->isVisible() && !f.MenuItem1B->isVisible());
+    f.Link.LinkState.store(2);
+    f.PopupMenu1Popup();
+    QVERIFY(!f.MenuItem1A->isVisible() && f.MenuItem1B->isVisible());
+    f.Link.LinkState.store(0);
+    QCOMPARE(f.MenuItem1A->text(), QString("CONNECT"));
+    QCOMPARE(f.MenuItem1B->text(), QString("DISCONNECT"));
+    QCOMPARE(f.MenuItem9->title(), QString("clear/reset"));
+    QCOMPARE(f.MenuItem11->text(), QString("exit"));
+
+    const std::string text = "XYZ\x10PLOT 5,5\r";
+    f.Term().Feed(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    QVERIFY(f.Term().graphics.Visible);
+    f.MenuItem9A->trigger();
+    QVERIFY(!f.Term().graphics.Visible);
+    QCOMPARE(f.Term().graphics.bitmap.At(5, 5), kGfxBlack);
+    QCOMPARE(w.Row(1), std::string("XYZ"));
+
+    f.MenuItem9B->trigger();
+    QCOMPARE(w.Row(1), std::string());
+    QCOMPARE(w.S().CursorCol, 4);  // the cursor stays
+
+    for (uint8_t b : {'a', 'b', 'c'}) f.Link.rx.Push(b);
+    f.MenuItem9C->trigger();
+    QVERIFY(f.Link.rx.Empty());
+
+    w.S().ForeColour = 2;
+    f.Link.rx.Push('d');
+    f.MenuItem9D->trigger();
+    QCOMPARE(w.S().CursorCol, 1);
+    QCOMPARE(w.S().ForeColour, w.S().DefaultFore);
+    QVERIFY(f.Link.rx.Empty());
+}
+
+void MainWindowTest::timer4ShowsAWaitingDeferredMessage() {
+    FakeWindow w;
+    TForm1& f = *w.form;
+    f.Timer4Timer();
+    QCOMPARE(w.dialogs.count, 0);
+    f.Link.PostPending(37, "/dev/ttyUSB0", 2);
+    f.Timer4Timer();
+    QCOMPARE(w.dialogs.count, 1);
+    QVERIFY(w.dialogs.log.find("Pelmora - Error") != std::string::npos);
+    QVERIFY(w.dialogs.log.find("Unable to locate serial port:") != std::string::npos);
+    QVERIFY(w.dialogs.log.find("/dev/ttyUSB0") != std::string::npos);
+    QCOMPARE(f.Link.PendingMessage.load(), 0);
+    f.Timer4Timer();
+    QCOMPARE(w.dialogs.count, 1);
+
+    // Message boxes break lines at CR.
+    QCOMPARE(MessageBoxText("\r      lamp test is ON      \r"),
+             QString("\n      lamp test is ON      \n"));
+}
+
+void MainWindowTest::exitSavesClosesAndFadesOut() {
+    FakeWindow w;
+    TForm1& f = *w.form;
+    f.show();
+    f.ApplicationPropertiesActivate();
+    f.Timer1.stop();
+    w.Tick(25);
+    QCOMPARE(f.AlphaBlendValue, 255);
+    const uint64_t before = w.clock.NowMs();
+    f.MenuItem11->trigger();
+    QVERIFY(!f.isVisible());
+    QVERIFY(f.AlphaBlend);
+    QCOMPARE(f.AlphaBlendValue, 0);
+    QVERIFY(!f.Timer1.isActive() && !f.Timer4.isActive());
+    QCOMPARE(f.Link.Link(), 0);
+    // 300 ms hand-over to the serial thread, 22 fade rounds of just over 15 ms, 100 ms sleep.
+    const uint64_t took = w.clock.NowMs() - before;
+    QVERIFY2(took >= 22 * 16 + 100 && took < 1000, qPrintable(QString::number(took)));
+}
+
+void MainWindowTest::connectsToAPtySendsKeysAndShowsTextAndGraphics() {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    QCOMPARE(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+
+    SilentPlayer player;
+    RecordingDialogs dialogs;
+    TForm1Setup setup;
+    setup.dialogs = &dialogs;
+    setup.player = &player;
+    auto form = std::make_unique<TForm1>(setup);
+    TForm1& f = *form;
+    f.show();
+    f.ApplicationPropertiesActivate();
+
+    // The quick reconnect with remembered settings: no dialog.
+    f.Link.SavedPort = name;
+    f.Link.SavedBaud = 38400;
+    f.Link.SavedFrame = "8-N-1";
+    f.MenuItem1AClick(false);
+    QVERIFY2(f.Link.Link() == 2, dialogs.log.c_str());
+    QTRY_COMPARE(
+        f.windowTitle(),
+        QString("%1:38400   Graphical VT Terminal (win32)   build: 27-dec-2021").arg(name));
+    QTRY_COMPARE(f.Label[8]->text(), QString("--- --- --- ---"));  // a pty has no modem lines
+    f.PopupMenu1Popup();
+    QVERIFY(!f.MenuItem1A->isVisible() && f.MenuItem1B->isVisible());
+
+    // Typed keys reach the other end.
+    QTest::keyClicks(&f, "hi");
+    QTest::keyClick(&f, Qt::Key_Up);
+    QTest::keyClick(&f, Qt::Key_Return);
+    QCOMPARE(ReadFor(master, 6, 3000), std::string("hi\x1b[A\r"));
+
+    // Received text and a graphics command are shown.
+    const std::string board = "Hello\r\n\x10LINE 10,10,300,200\r";
+    QCOMPARE(write(master, board.data(), board.size()), ssize_t(board.size()));
+    Screen& s = f.Term().screen;
+    QTRY_VERIFY(std::string(s.TextRow(1)).rfind("Hello", 0) == 0);
+    QTRY_VERIFY(f.Term().graphics.Visible);
+    const QImage shot = f.Image1->grab().toImage();
+    QCOMPARE(shot.pixel(10, 10), qRgb(255, 0, 0));  // the line's start, over the "e"
+    bool middle = false;
+    for (int x = 140; x <= 155; ++x) middle = middle || shot.pixel(x, 100) == qRgb(255, 0, 0);
+    QVERIFY(middle);
+    bool textLit = false;  // some white of the "H" in the first cell
+    for (int y = 0; y < s.CellHeight; ++y)
+        for (int x = 0; x < s.CellWidth; ++x)
+            textLit = textLit || shot.pixel(x, y) == qRgb(255, 255, 255);
+    QVERIFY(textLit);
+    QTRY_COMPARE(f.Label[1]->text().left(16), QString("0A row=02 col=01"));
+
+    // Closing while connected does not hang, and leaves the port closed.
+    QElapsedTimer t;
+    t.start();
+    f.close();
+    QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(f.Link.Link(), 0);
+    QCOMPARE(f.Link.PortHandle.load(), kInvalidPort);
+    form.reset();
+    close(slave);
+    close(master);
+}
+
+}  // namespace pelmora
+
+QTEST_MAIN(pelmora::MainWindowTest)
+#include "main_window_qtest.moc"
