@@ -208,7 +208,10 @@ int PosixPortIo::ModemStatus(PortFd fd, uint32_t& bits) {
 }
 
 void PosixPortIo::Close(PortFd fd) {
-    if (fd >= 0) ::close(fd);
+    if (fd < 0) return;
+    // The exclusive flag belongs to the tty, not to our descriptor: give it back.
+    ::ioctl(fd, TIOCNXCL);
+    ::close(fd);
 }
 
 std::string PosixPortIo::ErrorText(int err) {
