@@ -57,7 +57,8 @@ void GraphicsLayer::GfxArc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, float
 // (U = 2x - (x1 + x2)) so that centres on half pixels stay exact. Where the curve is flat each
 // column gets the nearest pixel, where it is steep each row does; both are closed forms, so only
 // the columns and rows of the bitmap are visited, whatever the radius. Where the two regions
-// meet, a gap is closed or a corner pixel dropped, so the curve stays 8-connected and thin.
+// meet, a gap is closed or a corner pixel dropped, so the curve stays 8-connected and thin
+// (only the tips of needles a few pixels across may come out two pixels thick).
 void GraphicsLayer::ThinEllipse(int64_t x1, int64_t y1, int64_t x2, int64_t y2,
                                 const ArcSweep& sweep) {
     const int64_t W = bitmap.width, H = bitmap.height;
@@ -80,26 +81,34 @@ void GraphicsLayer::ThinEllipse(int64_t x1, int64_t y1, int64_t x2, int64_t y2,
         return;
     }
     const double Ad = double(A), Bd = double(B);
+    // The pixels next to the axis always reach the rectangle's edge, even on a needle.
     auto vOf = [&](int64_t U) {
-        return RoundParity(Bd * std::sqrt(std::max(0.0, 1 - (U / Ad) * (U / Ad))), pv);
+        return U <= 1 ? B : RoundParity(Bd * std::sqrt(std::max(0.0, 1 - (U / Ad) * (U / Ad))), pv);
     };
     auto uOf = [&](int64_t V) {
-        return RoundParity(Ad * std::sqrt(std::max(0.0, 1 - (V / Bd) * (V / Bd))), pu);
+        return V <= 1 ? A : RoundParity(Ad * std::sqrt(std::max(0.0, 1 - (V / Bd) * (V / Bd))), pu);
     };
     // The last flat column UL (slope 1 lies at U = A^2 / hypot(A, B)) and its row VL.
     int64_t UL = int64_t(std::floor(Ad * Ad / std::hypot(Ad, Bd)));
     if ((UL - pu) & 1) --UL;
-    const bool flat = UL >= 0;
-    const int64_t VL = flat ? vOf(UL) : B + 2;
-    bool dropSeam = false;
-    if (flat && VL - 2 >= 0) {
+    UL = std::max(UL, pu);  // the pair at the tip of a narrow ellipse is flat too
+    const int64_t VL = vOf(UL);
+    if (VL - 2 < 0) UL = A;  // no row left for the steep part: the flat part runs to the end
+    bool dropSeam = false, bumpSeam = false;
+    if (VL - 2 >= 0) {
         const int64_t first = uOf(VL - 2);
-        if (first >= UL + 4) {  // the steep part starts two pixels out: bridge it
-            put(UL + 2, VL), put(-UL - 2, VL), put(UL + 2, -VL), put(-UL - 2, -VL);
+        // The steep part starts further out: bridge along row VL, over the columns on screen.
+        for (int64_t side : {int64_t(1), int64_t(-1)}) {
+            const int64_t from = std::max(UL + 2, side > 0 ? -XC : XC - 2 * W + 2);
+            const int64_t to = std::min(first - 2, side > 0 ? 2 * W - 2 - XC : XC);
+            for (int64_t U = from; U <= to; U += 2) put(side * U, VL), put(side * U, -VL);
         }
         dropSeam = first == UL && UL >= 2 && vOf(UL - 2) == VL;  // an L corner at UL
+        // The tip of a narrow ellipse, where the flat part is one pixel or a pair: step the
+        // first steep row outward instead of doubling the tip, where the next row allows it.
+        bumpSeam = first == UL && UL == pu && VL - 4 >= 0 && uOf(VL - 4) >= UL + 2;
     }
-    if (flat && clampRange((XC - UL) / 2, (XC + UL) / 2, W, lo, hi)) {
+    if (clampRange((XC - UL) / 2, (XC + UL) / 2, W, lo, hi)) {
         for (int64_t x = lo; x <= hi; ++x) {
             const int64_t U = 2 * x - XC;
             if (dropSeam && std::llabs(U) == UL) continue;
@@ -112,7 +121,7 @@ void GraphicsLayer::ThinEllipse(int64_t x1, int64_t y1, int64_t x2, int64_t y2,
     if (Vmax >= 0 && clampRange((YC - Vmax) / 2, (YC + Vmax) / 2, H, lo, hi)) {
         for (int64_t y = lo; y <= hi; ++y) {
             const int64_t V = 2 * y - YC;
-            const int64_t U = uOf(std::llabs(V));
+            const int64_t U = bumpSeam && std::llabs(V) == VL - 2 ? UL + 2 : uOf(std::llabs(V));
             put(U, V);
             if (U != 0) put(-U, V);
         }
