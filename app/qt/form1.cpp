@@ -13,6 +13,7 @@
 #include "app/qt/keyboard_off.h"
 #include "serial/deferred_messages.h"
 #include "serial/device_watch.h"
+#include "serial/qt/form3.h"
 #include "serial/serial_thread.h"
 #include "settings/check_thread.h"
 #include "settings/qt/qt_sound_player.h"
@@ -192,9 +193,13 @@ void TForm1::FormCreate(const TForm1Setup& setup) {
     status_->Image1Width = Image1->width();
     status_->Image3Width = Image3->width();
     term_->pump.SetHooks(this);
+    if (!connectDialog_) {
+        ownConnectDialog_ = std::make_unique<QtConnectDialogRunner>(clock);
+        connectDialog_ = ownConnectDialog_.get();
+    }
     keyboard_ =
         std::make_unique<Keyboard>(clock, s, term_->pump, send_, Link.LastRxTime, Link.LastTxTime);
-    connect_ = std::make_unique<ConnectCommands>(Link, dialogs_, clock, AsRunner(),
+    connect_ = std::make_unique<ConnectCommands>(Link, dialogs_, clock, *connectDialog_,
                                                  term_->pump.OutputPaused, DialogOpen);
 
     connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
@@ -450,11 +455,6 @@ void TForm1::ApplyStatus() {
 
 void TForm1::PlaceCursorBlock(int left, int top) {
     VTcursor->move(left, top);
-}
-
-bool TForm1::ShowConnectDialog(ConnectDialogValues& values) {
-    if (connectDialog_) return connectDialog_->ShowConnectDialog(values);
-    return false;
 }
 
 void TForm1::MenuItem1AClick(bool fromMenu) {

@@ -72,10 +72,7 @@ struct TForm1Platform {
     QtKeyStates ownKeys_;
 };
 
-class TForm1 : public QWidget,
-               private TForm1Platform,
-               private PumpHooks,
-               private ConnectDialogRunner {
+class TForm1 : public QWidget, private TForm1Platform, private PumpHooks {
     Q_OBJECT
   public:
     explicit TForm1(const TForm1Setup& setup = {}, QWidget* parent = nullptr);
@@ -167,12 +164,10 @@ class TForm1 : public QWidget,
     // PumpHooks
     void StatusWork() override;
     void PlaceCursorBlock(int left, int top) override;
-    // ConnectDialogRunner
-    bool ShowConnectDialog(ConnectDialogValues& values) override;
-    ConnectDialogRunner& AsRunner() { return *this; }
 
     Dialogs& dialogs_;
     ConnectDialogRunner* connectDialog_;
+    std::unique_ptr<ConnectDialogRunner> ownConnectDialog_;
     KeyStates& keys_;
     LinkSend send_;
     LinkResetHooks resetHooks_;

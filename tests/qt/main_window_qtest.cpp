@@ -75,6 +75,24 @@ std::string ReadFor(int fd, size_t want, int ms) {
     return got;
 }
 
+// Stands in for the connect dialog: confirms the given port, noting that the window knew a
+// dialog was open.
+class PtyDialog final : public ConnectDialogRunner {
+  public:
+    bool ShowConnectDialog(ConnectDialogValues& v) override {
+        ++shown;
+        sawDialogOpen = form && form->DialogOpen;
+        v.DialogPort = port;
+        v.DialogBaud = 115200;
+        v.DialogFrame = "8-N-1";
+        return true;
+    }
+    TForm1* form = nullptr;
+    std::string port;
+    int shown = 0;
+    bool sawDialogOpen = false;
+};
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -382,11 +400,15 @@ void MainWindowTest::connectsToAPtySendsKeysAndShowsTextAndGraphics() {
 
     SilentPlayer player;
     RecordingDialogs dialogs;
+    PtyDialog dialog;
+    dialog.port = name;
     TForm1Setup setup;
     setup.dialogs = &dialogs;
     setup.player = &player;
+    setup.connectDialog = &dialog;
     auto form = std::make_unique<TForm1>(setup);
     TForm1& f = *form;
+    dialog.form = &f;
     f.show();
     f.ApplicationPropertiesActivate();
 
@@ -396,6 +418,7 @@ void MainWindowTest::connectsToAPtySendsKeysAndShowsTextAndGraphics() {
     f.Link.SavedFrame = "8-N-1";
     f.MenuItem1AClick(false);
     QVERIFY2(f.Link.Link() == 2, dialogs.log.c_str());
+    QCOMPARE(dialog.shown, 0);
     QTRY_COMPARE(
         f.windowTitle(),
         QString("%1:38400   Graphical VT Terminal (win32)   build: 27-dec-2021").arg(name));
@@ -426,6 +449,16 @@ void MainWindowTest::connectsToAPtySendsKeysAndShowsTextAndGraphics() {
             textLit = textLit || shot.pixel(x, y) == qRgb(255, 255, 255);
     QVERIFY(textLit);
     QTRY_COMPARE(f.Label[1]->text().left(16), QString("0A row=02 col=01"));
+
+    // DISCONNECT, then CONNECT through the dialog.
+    f.MenuItem1BClick();
+    QCOMPARE(f.Link.Link(), 0);
+    QTRY_VERIFY(f.windowTitle().startsWith("Graphical VT Terminal"));
+    f.MenuItem1A->trigger();
+    QCOMPARE(dialog.shown, 1);
+    QVERIFY(dialog.sawDialogOpen && !f.DialogOpen);
+    QCOMPARE(f.Link.Link(), 2);
+    QTRY_VERIFY(f.windowTitle().startsWith(QString("%1:115200").arg(name)));
 
     // Closing while connected does not hang, and leaves the port closed.
     QElapsedTimer t;
