@@ -85,7 +85,9 @@ bool ParseGfxNumber(std::string_view t, int32_t& value) {
         }
     constexpr uint64_t kLimit = uint64_t(std::numeric_limits<int32_t>::max()) + 1;
     uint64_t mag = 0;
-    if (count > 0 && point > 10) {
+    if (count == 0) {
+        mag = 0;
+    } else if (point > 10) {
         mag = kLimit;  // at least 10^10
     } else {
         for (int64_t k = 0; k < point; ++k)
