@@ -420,6 +420,7 @@ void TForm1::StatusWork() {
     }
     StatusInputs in;
     ReadLinkInputs(Link, in);
+    in.LastEscTime = Link.LastEscTime.load(std::memory_order_acquire);
     in.LastKeyCode = keyboard_->LastKeyCode;
     in.LampTest = LampTest;
     in.AppActive = AppActive;
