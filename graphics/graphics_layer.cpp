@@ -180,35 +180,38 @@ void GraphicsLayer::Disc(double cx, double cy, double radius) {
     }
 }
 
-// Scan-line boundary fill with an explicit stack of seeds, one per run of the rows above and
-// below: no recursion, and the stack keeps its capacity from fill to fill.
+// Span fill: each entry is a run of a row to paint out from, with the direction it came from,
+// so parent rows are not scanned again. An explicit stack instead of recursion, kept from fill
+// to fill.
 void GraphicsLayer::GfxFill(int32_t x, int32_t y) {
     Dirty = true;
     if (!bitmap.Contains(x, y)) return;
     const Pixel ink = InkColour, rgb = ink & 0x00FFFFFFu;
-    auto isInk = [rgb](Pixel p) { return (p & 0x00FFFFFFu) == rgb; };
-    if (isInk(bitmap.At(x, y))) return;
     const int W = bitmap.width, H = bitmap.height;
+    auto open = [&](int px, const Pixel* row) {
+        return px >= 0 && px < W && (row[px] & 0x00FFFFFFu) != rgb;
+    };
+    if (!open(x, bitmap.Row(y))) return;
     fillStack_.clear();
-    fillStack_.emplace_back(x, y);
+    fillStack_.push_back({x, x, y, 1});
+    fillStack_.push_back({x, x, y - 1, -1});
     while (!fillStack_.empty()) {
-        auto [sx, sy] = fillStack_.back();
+        auto [x1, x2, sy, dy] = fillStack_.back();
         fillStack_.pop_back();
+        if (sy < 0 || sy >= H) continue;
         Pixel* row = bitmap.Row(sy);
-        if (isInk(row[sx])) continue;
-        int l = sx, r = sx;
-        while (l > 0 && !isInk(row[l - 1])) --l;
-        while (r < W - 1 && !isInk(row[r + 1])) ++r;
-        std::fill(row + l, row + r + 1, ink);
-        for (int ny : {sy - 1, sy + 1}) {
-            if (ny < 0 || ny >= H) continue;
-            const Pixel* next = bitmap.Row(ny);
-            bool inRun = false;
-            for (int i = l; i <= r; ++i) {
-                bool open = !isInk(next[i]);
-                if (open && !inRun) fillStack_.emplace_back(i, ny);
-                inRun = open;
-            }
+        int px = x1;
+        if (open(px, row)) {
+            while (open(px - 1, row)) row[--px] = ink;
+            if (px < x1) fillStack_.push_back({px, x1 - 1, sy - dy, -dy});
+        }
+        while (x1 <= x2) {
+            while (open(x1, row)) row[x1++] = ink;
+            if (x1 > px) fillStack_.push_back({px, x1 - 1, sy + dy, dy});
+            if (x1 - 1 > x2) fillStack_.push_back({x2 + 1, x1 - 1, sy - dy, -dy});
+            ++x1;
+            while (x1 < x2 && !open(x1, row)) ++x1;
+            px = x1;
         }
     }
 }

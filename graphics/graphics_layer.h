@@ -61,7 +61,10 @@ class GraphicsLayer {
     void WideEllipse(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const ArcSweep& sweep,
                      double radius);
 
-    std::vector<std::pair<int, int>> fillStack_;  // kept between fills: no allocation per fill
+    struct FillSpan {
+        int x1, x2, y, dy;  // a run to look at in row y, reached going dy from its parent
+    };
+    std::vector<FillSpan> fillStack_;  // kept between fills: no allocation per fill
 };
 
 }  // namespace pelmora
