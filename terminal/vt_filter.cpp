@@ -149,7 +149,7 @@ void VtFilter::EscPass() {
     if (trace) trace->EscPass({reinterpret_cast<const char*>(EscBuffer), size_t(EscLength)});
     EscLength = 0;
     InEscape = false;
-    LastEscTime = clock_.NowMs();
+    LastEscTime->store(clock_.NowMs(), std::memory_order_release);
 }
 
 void VtFilter::EscFail() {

@@ -2,6 +2,7 @@
 // screen, and hands back the bytes of any other sequence as text.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -40,7 +41,8 @@ class VtFilter final : public ByteFilter {
     bool SavedDim = false, SavedReverse = false;
 
     uint16_t MouseMode = 0;
-    uint64_t LastEscTime = 0;
+    // Stamped by EscPass. Points at the link's stamp in the window, which a connect also sets.
+    std::atomic<uint64_t>* LastEscTime = &ownEscTime_;
     TraceSink* trace = nullptr;  // set while diagnostics trace sequences
 
   private:
@@ -79,6 +81,7 @@ class VtFilter final : public ByteFilter {
     const Clock& clock_;
     Bytes result_;
     uint8_t out_[256] = {};
+    std::atomic<uint64_t> ownEscTime_{0};
 };
 
 // Parameter readers over the text between "ESC [" and the final byte.

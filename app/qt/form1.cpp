@@ -152,6 +152,7 @@ void TForm1::FormCreate(const TForm1Setup& setup) {
     glyphs_ = std::make_unique<QtGlyphRasterizer>(kClassicFamily, 9);
     term_ = std::make_unique<Terminal>(clock, Link.rx, send_, &dialogs_);
     term_->SetResetHooks(&resetHooks_);
+    term_->vt.LastEscTime = &Link.LastEscTime;  // one stamp: escapes and connects both set it
     Screen& s = term_->screen;
 
     // 3-5. Configuration, then the palette file next to the program.
