@@ -10,7 +10,10 @@ Terminal::Terminal(Clock& clock, RxRing& rx, SendPath& send, Dialogs* dialogs)
       gfx(graphics, send),
       pump(screen, vt, gfx, rx, send, clock),
       dialogs_(dialogs),
-      rx_(rx) {}
+      rx_(rx),
+      clock_(clock) {
+    vt.Now = &pump.Now;
+}
 
 void Terminal::Init(int cellW, int cellH, GlyphRasterizer* rasterizer) {
     screen.Init(cellW, cellH, rasterizer);

@@ -37,6 +37,7 @@ class Terminal final : private ScreenHooks {
 
     // Received bytes straight through the pipeline, as the pump does for each ring byte.
     void Feed(const uint8_t* data, size_t n) {
+        pump.Now = clock_.NowMs();
         for (size_t i = 0; i < n; ++i) pump.PipeByte(data[i]);
     }
 
@@ -60,6 +61,7 @@ class Terminal final : private ScreenHooks {
     Dialogs* dialogs_;
     ResetHooks* resetHooks_ = nullptr;
     RxRing& rx_;
+    Clock& clock_;
     Bitmap picture_;
 };
 

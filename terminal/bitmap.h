@@ -54,6 +54,7 @@ struct Bitmap {
     void FillRect(int x1, int y1, int x2, int y2, Pixel p) {
         x1 = std::max(x1, 0), y1 = std::max(y1, 0);
         x2 = std::min(x2, width), y2 = std::min(y2, height);
+        if (x1 >= x2 || y1 >= y2) return;  // wholly outside, or empty
         for (int y = y1; y < y2; ++y) std::fill(Row(y) + x1, Row(y) + x2, p);
     }
 };

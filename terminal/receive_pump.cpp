@@ -28,7 +28,7 @@ bool ReceivePump::Tick() {
 
     if (!OutputPaused && !XmodemRecvRequest && !XmodemSendRequest) {
         uint8_t b;
-        while (clock_.NowMs() - TickStart < uint64_t(kBudget) && ring_.Pop(b)) {
+        while ((Now = clock_.NowMs()) - TickStart < uint64_t(kBudget) && ring_.Pop(b)) {
             PipeByte(b);
             if (XmodemWatch != 0) {
                 WatchAnnouncement(b);

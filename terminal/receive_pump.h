@@ -51,6 +51,7 @@ class ReceivePump {
     bool TickParity = false;
     uint64_t LastIdleTime = 0;
     uint64_t TickStart = 0;
+    uint64_t Now = 0;  // the clock as last read, before the byte being processed
     bool OutputPaused = false;
     bool ScrollUpRequest = false;
     uint64_t LastKeyTime = 0;

@@ -30,17 +30,6 @@ void Screen::ApplyGlyphPlacement() {
     layer_.SetPlacement(GlyphPlacement{GlyphOffsetX, GlyphOffsetY, GlyphCentreX, GlyphCentreY});
 }
 
-void Screen::ResolveColours(Pixel& text, Pixel& ground) const {
-    int foreOffset = 8, backOffset = 0;
-    if (DimMode == 0)
-        foreOffset = DimAttr ? 0 : 8;
-    else if (DimMode != 1)
-        backOffset = BackColour != 0 ? 8 : 0;
-    text = PixelFromColour(Palette[(ForeColour | foreOffset) & 15]);
-    ground = PixelFromColour(Palette[(BackColour | backOffset) & 15]);
-    if (ReverseAttr) std::swap(text, ground);
-}
-
 void Screen::SetSwapBW(bool on) {
     if (on == SwapBW) return;
     SwapBW = on;
@@ -55,13 +44,7 @@ void Screen::SetSlashedZero(bool on) {
 
 void Screen::DrawCell(int64_t col, int64_t row, uint8_t ch) {
     bool inside = col >= 1 && col <= kCols && row >= 1 && row <= kRows;
-    if (!inside) return;  // a cell outside the grid lies outside the layer too
-    if (!RxOverload) {
-        Pixel text, ground;
-        ResolveColours(text, ground);
-        layer_.PaintCell(int(col) - 1, int(row) - 1, GlyphMap[ch], FontStyle, text, ground);
-    }
-    ScreenText[row - 1][col - 1] = (ch >= 0x20 && ch <= 0x7E) ? ch : '?';
+    if (inside) DrawInGrid(int(col), int(row), ch);  // outside the grid is outside the layer
 }
 
 void Screen::MoveCursor(int64_t col, int64_t row) {
@@ -147,7 +130,7 @@ void Screen::PutChar(uint8_t ch) {
     if (ch >= 0x20) {
         Wrap();
         if (InsertMode && CursorCol < kCols) ScrollLine(CursorCol, kCols, CursorRow, +1);
-        DrawCell(CursorCol, CursorRow, ch);
+        DrawInGrid(CursorCol, CursorRow, ch);
         ++CursorCol;
         loggable = ch < 0x7F;
     } else {

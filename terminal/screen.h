@@ -1,6 +1,7 @@
 // The character screen: its state and the only operations that change it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -59,7 +60,16 @@ class Screen {
     void ResetScreen(int keep);
 
     // Colours the next cell is drawn with, from the current attributes.
-    void ResolveColours(Pixel& text, Pixel& ground) const;
+    void ResolveColours(Pixel& text, Pixel& ground) const {
+        int foreOffset = 8, backOffset = 0;
+        if (DimMode == 0)
+            foreOffset = DimAttr ? 0 : 8;
+        else if (DimMode != 1)
+            backOffset = BackColour != 0 ? 8 : 0;
+        text = colours_.Get(Palette, (ForeColour | foreOffset) & 15);
+        ground = colours_.Get(Palette, (BackColour | backOffset) & 15);
+        if (ReverseAttr) std::swap(text, ground);
+    }
     Pixel ClearColour() const { return PixelFromColour(Palette[BackColour & 15]); }
     // Complements entries 0 and 15 when the setting changes.
     void SetSwapBW(bool on);
@@ -118,12 +128,37 @@ class Screen {
     LogSink* Log = nullptr;
 
   private:
+    // Palette entries as pixels, converted again only when an entry changes.
+    struct PalettePixels {
+        Pixel Get(const std::array<ColourValue, 16>& pal, int i) const {
+            if (!known[i] || source[i] != pal[i]) {
+                known[i] = true;
+                source[i] = pal[i];
+                pixel[i] = PixelFromColour(pal[i]);
+            }
+            return pixel[i];
+        }
+        mutable bool known[16] = {};
+        mutable ColourValue source[16] = {};
+        mutable Pixel pixel[16] = {};
+    };
+    // A printable character into a cell known to be inside the grid.
+    void DrawInGrid(int col, int row, uint8_t ch) {
+        if (!RxOverload) {
+            Pixel text, ground;
+            ResolveColours(text, ground);
+            layer_.PaintCell(col - 1, row - 1, GlyphMap[ch], FontStyle, text, ground);
+        }
+        ScreenText[row - 1][col - 1] = (ch >= 0x20 && ch <= 0x7E) ? ch : '?';
+    }
+
     void LineFeed();
     void Wrap();
     void LogChar(uint8_t ch);
 
     ScreenHooks* hooks_;
     TextLayer layer_;
+    PalettePixels colours_;
 };
 
 }  // namespace pelmora

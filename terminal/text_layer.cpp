@@ -29,6 +29,9 @@ void TextLayer::Configure(int cellW, int cellH, GlyphRasterizer* rasterizer) {
     placements_.assign(1, keep);
     placementId_ = 0;
     for (Cell& c : cells_) c = Cell{kOpaque, kOpaque, 0, 0, 0};
+    // Real pixels are opaque, so this marks every cell as never painted.
+    for (Cell& c : painted_) c = Cell{0, 0, 0, 0, 0};
+    blends_.assign(kBlendTables, BlendTable{});
     std::memset(dirty_, 0, sizeof dirty_);
     std::memset(rowDirty_, 0, sizeof rowDirty_);
     anyDirty_ = false;
@@ -46,6 +49,7 @@ void TextLayer::SetPlacement(const GlyphPlacement& place) {
         placements_.assign(1, current);
         placementId_ = 0;
         for (Cell& c : cells_) c.placement = 0;
+        for (Cell& c : painted_) c.placement = 0;
         glyphs_.clear();
         coverage_.clear();
     }
@@ -143,7 +147,21 @@ inline Pixel Blend(Pixel fg, Pixel bg, unsigned a) {
 }
 }  // namespace
 
+const Pixel* TextLayer::BlendFor(Pixel fg, Pixel bg) {
+    uint32_t h = (fg * 0x9E3779B1u) ^ (bg * 0x85EBCA77u);
+    BlendTable& t = blends_[(h >> 24) & (kBlendTables - 1)];
+    if (t.fg != fg || t.bg != bg) {
+        t.fg = fg;
+        t.bg = bg;
+        for (unsigned a = 0; a < 256; ++a) t.px[a] = Blend(fg, bg, a);
+    }
+    return t.px;
+}
+
 void TextLayer::PaintNow(int physRow, int col, const Cell& c) {
+    Cell& shown = painted_[physRow * kCols + col];
+    if (SameCell(shown, c)) return;
+    shown = c;
     int x0 = col * cellW_;
     int y0 = physRow * cellH_;
     const Glyph* g = (c.cp == 0 || c.fg == c.bg) ? nullptr : &GlyphFor(c.cp, c.style, c.placement);
@@ -152,12 +170,10 @@ void TextLayer::PaintNow(int physRow, int col, const Cell& c) {
         return;
     }
     const uint8_t* cov = coverage_.data() + g->offset;
+    const Pixel* table = BlendFor(c.fg, c.bg);
     for (int y = 0; y < cellH_; ++y) {
         Pixel* out = bands_.Row(y0 + y) + x0;
-        for (int x = 0; x < cellW_; ++x) {
-            unsigned a = *cov++;
-            out[x] = a == 0 ? c.bg : a == 255 ? c.fg : Blend(c.fg, c.bg, a);
-        }
+        for (int x = 0; x < cellW_; ++x) out[x] = table[*cov++];
     }
 }
 

@@ -84,6 +84,13 @@ class TextLayer {
         bool blank;
         uint32_t offset;  // into coverage_
     };
+    // Coverage 0..255 -> pixel, for one text and ground colour pair.
+    struct BlendTable {
+        Pixel fg = 0;
+        Pixel bg = 0;
+        Pixel px[256];
+    };
+    static constexpr size_t kBlendTables = 256;
 
     void MarkDirty(int physRow, int col) {
         dirty_[physRow * kCols + col] = 1;
@@ -91,6 +98,11 @@ class TextLayer {
         anyDirty_ = true;
     }
     void PaintNow(int physRow, int col, const Cell& c);
+    const Pixel* BlendFor(Pixel fg, Pixel bg);
+    static bool SameCell(const Cell& a, const Cell& b) {
+        return a.fg == b.fg && a.bg == b.bg && a.cp == b.cp && a.style == b.style &&
+               a.placement == b.placement;
+    }
     const Glyph& GlyphFor(char16_t cp, uint8_t style, uint8_t placement);
 
     int cellW_ = 8;
@@ -99,6 +111,7 @@ class TextLayer {
     Bitmap bands_;          // kRows bands of cellH_ pixel rows, in physical order
     int phys_[kRows] = {};  // logical row -> physical band
     Cell cells_[kRows * kCols] = {};
+    Cell painted_[kRows * kCols] = {};  // what the pixels of each cell show now
     uint8_t dirty_[kRows * kCols] = {};
     uint8_t rowDirty_[kRows] = {};
     bool anyDirty_ = false;
@@ -108,6 +121,7 @@ class TextLayer {
     uint8_t placementId_ = 0;
     std::unordered_map<uint64_t, Glyph> glyphs_;
     std::vector<uint8_t> coverage_;
+    std::vector<BlendTable> blends_;
 };
 
 }  // namespace pelmora

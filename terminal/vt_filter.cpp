@@ -31,23 +31,29 @@ bool Single(std::string_view text, int32_t& value) {
     return Decimal(text, value);
 }
 
+// Plain loops: these texts are a few bytes long, too short for library scans to pay.
 int Count(std::string_view text) {
     if (text.empty()) return 0;
-    if (text.find('?') != std::string_view::npos) return -1;
-    return int(std::count(text.begin(), text.end(), ';')) + 1;
+    int semis = 0;
+    for (char c : text) {
+        if (c == '?') return -1;
+        semis += c == ';';
+    }
+    return semis + 1;
 }
 
 int32_t Field(std::string_view text, int i) {
-    size_t start = 0;
+    size_t pos = 0;
+    const size_t n = text.size();
     for (int k = 1; k < i; ++k) {
-        size_t semi = text.find(';', start);
-        if (semi == std::string_view::npos) return 0;
-        start = semi + 1;
+        while (pos < n && text[pos] != ';') ++pos;
+        if (pos == n) return 0;
+        ++pos;
     }
-    size_t end = text.find(';', start);
+    size_t end = pos;
+    while (end < n && text[end] != ';') ++end;
     int32_t v = 0;
-    return Decimal(text.substr(start, end == std::string_view::npos ? end : end - start), v) ? v
-                                                                                             : 0;
+    return Decimal(text.substr(pos, end - pos), v) ? v : 0;
 }
 
 }  // namespace vtparams
@@ -149,7 +155,7 @@ void VtFilter::EscPass() {
     if (trace) trace->EscPass({reinterpret_cast<const char*>(EscBuffer), size_t(EscLength)});
     EscLength = 0;
     InEscape = false;
-    LastEscTime->store(clock_.NowMs(), std::memory_order_release);
+    LastEscTime->store(Now ? *Now : clock_.NowMs(), std::memory_order_release);
 }
 
 void VtFilter::EscFail() {

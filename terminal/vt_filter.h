@@ -44,6 +44,9 @@ class VtFilter final : public ByteFilter {
     // Stamped by EscPass. Points at the link's stamp in the window, which a connect also sets.
     std::atomic<uint64_t>* LastEscTime = &ownEscTime_;
     TraceSink* trace = nullptr;  // set while diagnostics trace sequences
+    // The time of the byte being processed, when the caller has just read the clock anyway
+    // (the pump reads it before every byte for its budget); null: read the clock.
+    const uint64_t* Now = nullptr;
 
   private:
     using Params = std::string_view;

@@ -247,3 +247,34 @@ TEST(ScreenGlyphs, MapFollowsCodePage437WithItsExceptions) {
 
 }  // namespace
 }  // namespace pelmora::test
+
+namespace pelmora::test {
+namespace {
+
+// Painting is deferred and skips cells that already show their record: flushing after every
+// byte must give exactly the pixels of flushing once at the end.
+TEST(TextLayerPainting, FlushingOftenMatchesFlushingOnce) {
+    std::string stream;
+    for (int i = 0; i < 400; ++i) {
+        stream += "\x1b[" + std::to_string(i % 24 + 1) + ";" + std::to_string(i * 7 % 80 + 1) + "H";
+        stream += "\x1b[" + std::to_string(30 + i % 8) + ";" + std::to_string(40 + i % 3) + "m";
+        stream += std::string(1, char('A' + i % 26)) + "\xb2 x";
+        if (i % 5 == 0) stream += "\x1b[3@\x1b[2P";
+        if (i % 7 == 0) stream += "\x1b[5;12r\x1b[8;1H\x1b[L\x1b[M\x1b[r";
+        if (i % 11 == 0) stream += "\r\n\n\x1b" "M";
+        if (i % 13 == 0) stream += "\x1b[K\x1b[1J";
+    }
+    TerminalFixture often, once;
+    for (char c : stream) {
+        often.Feed(std::string(1, c));
+        often.term.screen.Layer().Flush();
+    }
+    once.Feed(stream);
+    const Bitmap& a = often.term.Compose();
+    const Bitmap& b = once.term.Compose();
+    ASSERT_EQ(a.pixels.size(), b.pixels.size());
+    EXPECT_TRUE(a.pixels == b.pixels);
+}
+
+}  // namespace
+}  // namespace pelmora::test
