@@ -20,6 +20,8 @@ class GfxFilter final : public ByteFilter {
     GfxFilter(GraphicsLayer& layer, SendPath& send) : layer_(layer), send_(send) {}
 
     Bytes Filter(uint8_t b) override;
+    // True when Filter(b) would hand b straight back.
+    bool PassesThrough(uint8_t b) const { return !GfxSkipLF && !GfxCollecting && b != kDLE; }
 
     // End of a command: carried out, or rejected and returned as text. The trace sink gets the
     // whole buffer, DLE first and terminator last.

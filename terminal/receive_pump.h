@@ -6,10 +6,12 @@
 #include <string_view>
 
 #include "app/host.h"
+#include "graphics/gfx_filter.h"
 #include "serial/byte_ring.h"
 #include "terminal/byte_filter.h"
 #include "terminal/screen.h"
 #include "terminal/send_path.h"
+#include "terminal/vt_filter.h"
 
 namespace pelmora {
 
@@ -28,24 +30,27 @@ class ReceivePump {
     static constexpr int kBudget = 30;          // ms of received data per tick
     static constexpr int kIdleThreshold = 100;  // ms without idle before ticks are halved
 
-    ReceivePump(Screen& screen, ByteFilter& vt, ByteFilter& gfx, RxRing& ring, SendPath& send,
+    ReceivePump(Screen& screen, VtFilter& vt, GfxFilter& gfx, RxRing& ring, SendPath& send,
                 Clock& clock)
-        : screen_(screen), vt_(vt), gfx_(&gfx), ring_(ring), send_(send), clock_(clock) {}
+        : screen_(screen), vt_(vt), gfx_(gfx), ring_(ring), send_(send), clock_(clock) {}
 
     void SetHooks(PumpHooks* hooks) { hooks_ = hooks; }
-    void SetGraphicsStage(ByteFilter& gfx) { gfx_ = &gfx; }
 
     // One tick of Timer1. False when it was skipped for want of idle time.
     bool Tick();
 
-    // One received byte through ENQ, VtFilter, GfxFilter and PutChar.
+    // One received byte through ENQ, VtFilter, GfxFilter and PutChar. Most bytes are plain
+    // text that both filters hand on unchanged; they skip the filters' buffers.
     void PipeByte(uint8_t b) {
         if (b == 0x05) {
             send_.Answer("\x06");
             return;
         }
-        for (uint8_t v : vt_.Filter(b))
-            for (uint8_t g : gfx_->Filter(v)) screen_.PutChar(g);
+        if (vt_.PassesThrough(b)) {
+            GraphicsStage(b);
+            return;
+        }
+        for (uint8_t v : vt_.Filter(b)) GraphicsStage(v);
     }
 
     bool TickParity = false;
@@ -68,12 +73,19 @@ class ReceivePump {
     int CursorBlockTop = -1;
 
   private:
+    void GraphicsStage(uint8_t b) {
+        if (gfx_.PassesThrough(b)) {
+            screen_.PutChar(b);
+            return;
+        }
+        for (uint8_t g : gfx_.Filter(b)) screen_.PutChar(g);
+    }
     void WatchAnnouncement(uint8_t b);
     void PlaceCursorBlock();
 
     Screen& screen_;
-    ByteFilter& vt_;
-    ByteFilter* gfx_;
+    VtFilter& vt_;
+    GfxFilter& gfx_;
     RxRing& ring_;
     SendPath& send_;
     Clock& clock_;

@@ -171,6 +171,13 @@ void TextLayer::PaintNow(int physRow, int col, const Cell& c) {
     }
     const uint8_t* cov = coverage_.data() + g->offset;
     const Pixel* table = BlendFor(c.fg, c.bg);
+    if (cellW_ == 8) {  // the usual cell: a fixed width lets the row unroll
+        for (int y = 0; y < cellH_; ++y, cov += 8) {
+            Pixel* out = bands_.Row(y0 + y) + x0;
+            for (int x = 0; x < 8; ++x) out[x] = table[cov[x]];
+        }
+        return;
+    }
     for (int y = 0; y < cellH_; ++y) {
         Pixel* out = bands_.Row(y0 + y) + x0;
         for (int x = 0; x < cellW_; ++x) out[x] = table[*cov++];

@@ -27,6 +27,8 @@ class VtFilter final : public ByteFilter {
         : screen_(screen), send_(send), clock_(clock) {}
 
     Bytes Filter(uint8_t b) override;
+    // True when Filter(b) would hand b straight back.
+    bool PassesThrough(uint8_t b) const { return b != 0x1B && !InEscape; }
 
     // End of a sequence: accepted, or rejected and returned as text.
     void EscPass();
