@@ -15,16 +15,4 @@ class ByteFilter {
     virtual Bytes Filter(uint8_t b) = 0;
 };
 
-// A stage that is not built yet hands every byte on.
-class PassThroughFilter final : public ByteFilter {
-  public:
-    Bytes Filter(uint8_t b) override {
-        byte_ = b;
-        return {&byte_, 1};
-    }
-
-  private:
-    uint8_t byte_ = 0;
-};
-
 }  // namespace pelmora
