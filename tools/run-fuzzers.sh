@@ -5,7 +5,8 @@ build="$1"
 seconds="${2:-20}"
 cd "$(dirname "$0")/.."
 status=0
-ran=0
+passed=0
+failed=0
 for target in "$build"/fuzz/*_fuzz; do
   [ -x "$target" ] || continue
   name=$(basename "$target" _fuzz)
@@ -18,13 +19,14 @@ for target in "$build"/fuzz/*_fuzz; do
       >"$work.log" 2>&1; then
     tail -40 "$work.log"
     status=1
+    failed=$((failed + 1))
     echo "fuzz $name: FAILED"
   else
     grep -E 'stat::number_of_executed_units' "$work.log" || true
+    passed=$((passed + 1))
     echo "fuzz $name: passed"
   fi
-  ran=$((ran + 1))
   rm -rf "$work" "$work.log"
 done
-echo "fuzz targets: $ran run"
+echo "fuzz targets: $passed passed, $failed failed"
 exit $status
