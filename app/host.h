@@ -10,7 +10,7 @@ namespace pelmora {
 
 // The system's 64-bit millisecond tick counter, and sleeping against it.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual uint64_t NowMs() const = 0;
     virtual void SleepMs(uint32_t ms) = 0;
@@ -18,39 +18,39 @@ public:
 
 // Real monotonic clock (std::chrono::steady_clock).
 class SteadyClock final : public Clock {
-public:
+  public:
     uint64_t NowMs() const override;
     void SleepMs(uint32_t ms) override;
 };
 
 // Deterministic clock for tests: sleeping advances time at once.
 class FakeClock final : public Clock {
-public:
+  public:
     explicit FakeClock(uint64_t start = 1000000) : now_(start) {}
     uint64_t NowMs() const override { return now_; }
     void SleepMs(uint32_t ms) override { now_ += ms; }
     void Advance(uint64_t ms) { now_ += ms; }
     void Set(uint64_t ms) { now_ = ms; }
 
-private:
+  private:
     uint64_t now_;
 };
 
 // Lets the window system handle its pending events while the main thread waits.
 class MessagePump {
-public:
+  public:
     virtual ~MessagePump() = default;
     virtual void ProcessMessages() = 0;
 };
 
 class NullPump final : public MessagePump {
-public:
+  public:
     void ProcessMessages() override {}
 };
 
 // Modal message boxes. Texts break lines at CR.
 class Dialogs {
-public:
+  public:
     enum class Answer { Abort, Retry, Ignore, Ok };
     virtual ~Dialogs() = default;
     virtual void ShowMessage(std::string_view text) = 0;
@@ -60,8 +60,11 @@ public:
 
 // Dialogs for tests and headless tools: records the texts, answers with a preset choice.
 class RecordingDialogs final : public Dialogs {
-public:
-    void ShowMessage(std::string_view text) override { log += std::string(text) + "\n"; ++count; }
+  public:
+    void ShowMessage(std::string_view text) override {
+        log += std::string(text) + "\n";
+        ++count;
+    }
     void ShowError(std::string_view caption, std::string_view text) override {
         log += std::string(caption) + ": " + std::string(text) + "\n";
         ++count;

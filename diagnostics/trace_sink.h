@@ -7,7 +7,7 @@
 namespace pelmora {
 
 class TraceSink {
-public:
+  public:
     virtual ~TraceSink() = default;
     virtual void EscPass(std::string_view seq) = 0;
     virtual void EscFail(std::string_view seq) = 0;

@@ -261,7 +261,10 @@ TEST(TextLayerPainting, FlushingOftenMatchesFlushingOnce) {
         stream += std::string(1, char('A' + i % 26)) + "\xb2 x";
         if (i % 5 == 0) stream += "\x1b[3@\x1b[2P";
         if (i % 7 == 0) stream += "\x1b[5;12r\x1b[8;1H\x1b[L\x1b[M\x1b[r";
-        if (i % 11 == 0) stream += "\r\n\n\x1b" "M";
+        if (i % 11 == 0)
+            stream +=
+                "\r\n\n\x1b"
+                "M";
         if (i % 13 == 0) stream += "\x1b[K\x1b[1J";
     }
     TerminalFixture often, once;
