@@ -12,7 +12,7 @@ PACKAGES=(
   build-essential cmake pkg-config git
   qt6-base-dev qt6-multimedia-dev libgl-dev
   libgtest-dev googletest libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang clang-format libclang-rt-14-dev
   fonts-dejavu-core
   socat lrzsz
   xvfb xdotool imagemagick x11-utils
