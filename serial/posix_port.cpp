@@ -108,6 +108,9 @@ bool ApplyLineSettings(termios& t, const LineSettings& s) {
 }
 
 int PosixPortIo::SetState(PortFd fd, const LineSettings& s) {
+    // Nothing parsed (a failed mode string was ignored): keep the line as it is, since a
+    // rate of 0 would hang it up.
+    if (s.baud <= 0) return EINVAL;
     termios t;
     if (::tcgetattr(fd, &t) != 0) return errno;
     const bool standardRate = ApplyLineSettings(t, s);

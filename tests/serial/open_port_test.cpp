@@ -221,6 +221,24 @@ TEST_F(OpenFixture, BadModeStringFailsAtBuildCommDcb) {
               OpenFailureMessage("BuildCommDCB", EINVAL, "Invalid argument", pty.slavePath));
 }
 
+// Ignoring the failed mode string leaves nothing to set: the line keeps what it had, and
+// SetCommState says so instead of applying an unfilled rate (a rate of 0 hangs a modem up).
+TEST_F(OpenFixture, IgnoredModeStringLeavesTheLineAsItWas) {
+    PtyPair pty;
+    termios before;
+    ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
+    dialogs.answers = {Answer::Ignore};
+    Open(pty.slavePath, 0);
+    EXPECT_EQ(link.Link(), 2);
+    ASSERT_EQ(dialogs.questions, 2);
+    EXPECT_EQ(dialogs.texts[1],
+              OpenFailureMessage("SetCommState", EINVAL, "Invalid argument", pty.slavePath));
+    termios after;
+    ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+    EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+    link.ClosePort();
+}
+
 TEST_F(OpenFixture, FaultInAStepClosesThePortAndSaysException) {
     PtyPair pty;
     io.inject = {{TapPortIo::Call::SetState, 0, true}};
