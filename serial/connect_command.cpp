@@ -17,7 +17,11 @@ bool WellFormedFrame(std::string_view f) {
 
 void ConnectCommands::MenuItem1AClick(bool fromMenu) {
     const int32_t op = link_.SerialOp.load(std::memory_order_acquire);
-    if (clock_.NowMs() - link_.SerialHeartbeat.load(std::memory_order_acquire) > kStuckMs) {
+    // The heartbeat is read before the clock: a cycle starting in between must not look
+    // 2^64 ms old.
+    const uint64_t heartbeat = link_.SerialHeartbeat.load(std::memory_order_acquire);
+    const uint64_t now = clock_.NowMs();
+    if (now > heartbeat && now - heartbeat > kStuckMs) {
         link_.PostPending(11, {}, op, link_.SerialInRead.load(), link_.SerialInWrite.load(),
                           link_.SerialInDevCheck.load());
         return;

@@ -52,6 +52,15 @@ TEST_F(ConnectFixture, StuckThreadRefusesWithTheBusyMessage) {
     EXPECT_NE(shown.texts[0].find("Waiting on function:  Write Data"), std::string::npos);
 }
 
+// The thread may stamp a heartbeat just after the command read the clock.
+TEST_F(ConnectFixture, HeartbeatNewerThanTheClockIsNotStuck) {
+    link.SerialHeartbeat.store(clock.NowMs() + 1);
+    runner.confirm = false;
+    cmd.MenuItem1AClick(true);
+    EXPECT_EQ(runner.shown, 1);
+    EXPECT_EQ(link.PendingMessage.load(), 0);
+}
+
 TEST_F(ConnectFixture, ConfirmedDialogOpensWithItsFrameAndRaisesDtr) {
     runner.answer = ConnectDialogValues{pty.slavePath, 57600, "7-E-2"};
     cmd.MenuItem1AClick(true);
