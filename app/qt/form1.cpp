@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QPainter>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStandardPaths>
 #include <algorithm>
 
@@ -506,6 +507,14 @@ void TForm1::keyReleaseEvent(QKeyEvent* e) {
     ownKeys_.Observe(*e);
     KeyReleaseToKeyboard(*keyboard_, *e);
     RepaintIfChanged();
+}
+
+// A message box during start-up leaves the application active before the window shows, and no
+// change of state follows to activate it: without this the window would stay invisible.
+void TForm1::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (FirstActivation && QGuiApplication::applicationState() == Qt::ApplicationActive)
+        ApplicationPropertiesActivate();
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {

@@ -100,6 +100,7 @@ class MainWindowTest : public QObject {
   private slots:
     void startUpGeometryIsFixedAroundTheMeasuredCell();
     void timersStartAtTheFirstActivationAndTheWindowFadesIn();
+    void windowShownIntoAnAlreadyActiveApplicationIsActivated();
     void captionAndTitleFollowTheLinkState();
     void statusLabelsShowTimesAndRingUsage();
     void inactiveWindowShowsTheKeyboardOffPicture();
@@ -181,6 +182,26 @@ void MainWindowTest::timersStartAtTheFirstActivationAndTheWindowFadesIn() {
     QVERIFY(!f.AppActive);
     f.ApplicationPropertiesActivate();  // later activations start nothing again
     QVERIFY(f.AppActive);
+}
+
+// As after a message box during start-up: the application is active before the window shows,
+// so no change of state announces the first activation.
+void MainWindowTest::windowShownIntoAnAlreadyActiveApplicationIsActivated() {
+    {
+        QWidget box;
+        box.show();
+        box.activateWindow();
+        QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+    }
+    FakeWindow w;
+    TForm1& f = *w.form;
+    QVERIFY(f.FirstActivation && !f.Timer1.isActive());  // nothing before the window shows
+    f.show();
+    QVERIFY(!f.FirstActivation && f.AppActive);
+    QVERIFY(f.Timer1.isActive() && f.Timer3.isActive() && f.Timer4.isActive());
+    f.Timer1.stop();
+    w.Tick(21);
+    QCOMPARE(f.AlphaBlendValue, 255);
 }
 
 void MainWindowTest::captionAndTitleFollowTheLinkState() {
