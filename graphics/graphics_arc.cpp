@@ -10,7 +10,7 @@ namespace pelmora {
 // The run from the ray through S clockwise (on screen, y down) to the ray through F.
 struct ArcSweep {
     bool full = true;
-    double sx = 0, sy = 0, fx = 0, fy = 0;
+    double sx = 0, sy = 0, fx = 0, fy = 0;  // the rays' directions from the centre, any scale
 
     bool Contains(double u, double v) const {
         if (full) return true;
@@ -41,9 +41,18 @@ int64_t RoundParity(double t, int64_t p) {
 void GraphicsLayer::GfxArc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, float start,
                            float finish) {
     Dirty = true;
+    // The rays leave the ellipse's true centre but pass through points set out from its centre
+    // pixel (rounded toward zero); on a large ellipse that half pixel moves the ends a long way.
+    // Doubled coordinates keep the half pixel exact.
+    const int64_t XC = int64_t(x1) + x2, YC = int64_t(y1) + y2;
+    auto ray = [&](float bearing, double& u, double& v) {
+        BearingRay(bearing, u, v);
+        u = 2 * (double(XC / 2) + u) - double(XC);
+        v = 2 * (double(YC / 2) + v) - double(YC);
+    };
     ArcSweep sweep;
-    BearingRay(start, sweep.sx, sweep.sy);
-    BearingRay(finish, sweep.fx, sweep.fy);
+    ray(start, sweep.sx, sweep.sy);
+    ray(finish, sweep.fx, sweep.fy);
     const bool sameRay = sweep.sx * sweep.fy - sweep.sy * sweep.fx == 0 &&
                          sweep.sx * sweep.fx + sweep.sy * sweep.fy > 0;
     sweep.full = sameRay;

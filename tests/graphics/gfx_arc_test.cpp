@@ -35,6 +35,27 @@ TEST(GfxArc, BearingsRunClockwiseFromUp) {
     EXPECT_TRUE(Painted(half).count({0, 50}));
 }
 
+// The end rays run from the ellipse's centre through points 1000 pixels out from the centre
+// pixel, which rounds toward zero. On an ellipse a million pixels high that half pixel moves the
+// end of the arc some 500 pixels along its top edge, which is row 0 of the bitmap here.
+TEST(GfxArc, EndRaysPassThroughPointsSetOutFromTheCentrePixel) {
+    struct Case {
+        int32_t x1, x2;  // y from 0 to 2000000
+        float start, finish;
+        Points painted;
+    };
+    for (const Case& c : {
+             Case{320 - 1000000, 320 + 1000001, 0, 90, Rect(0, 0, 639, 0)},  // centre 320.5
+             Case{320 - 1000000, 320 + 1000001, 270, 0, {}},
+             Case{-1000000, 999999, 0, 90, Rect(501, 0, 639, 0)},  // centre -0.5, pixel 0
+             Case{-1000000, 999999, 270, 0, Rect(0, 0, 500, 0)},
+         }) {
+        GraphicsLayer g(640, 384);
+        g.GfxArc(c.x1, 0, c.x2, 2000000, c.start, c.finish);
+        EXPECT_EQ(Painted(g), c.painted) << c.x1 << " " << c.start << " to " << c.finish;
+    }
+}
+
 TEST(GfxArc, LeavesThePenAndUsesTheInk) {
     GraphicsLayer g(60, 60);
     g.GfxMoveTo(7, 9);
