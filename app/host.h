@@ -54,7 +54,10 @@ class Dialogs {
     enum class Answer { Abort, Retry, Ignore, Ok };
     virtual ~Dialogs() = default;
     virtual void ShowMessage(std::string_view text) = 0;
+    // An error (error icon) or a warning (warning icon), each with a single OK button.
     virtual void ShowError(std::string_view caption, std::string_view text) = 0;
+    virtual void ShowWarning(std::string_view caption, std::string_view text) = 0;
+    // A warning with the buttons Abort, Retry and Ignore.
     virtual Answer AbortRetryIgnore(std::string_view caption, std::string_view text) = 0;
 };
 
@@ -68,6 +71,9 @@ class RecordingDialogs final : public Dialogs {
     void ShowError(std::string_view caption, std::string_view text) override {
         log += std::string(caption) + ": " + std::string(text) + "\n";
         ++count;
+    }
+    void ShowWarning(std::string_view caption, std::string_view text) override {
+        ShowError(caption, text);
     }
     Answer AbortRetryIgnore(std::string_view caption, std::string_view text) override {
         ShowError(caption, text);

@@ -24,6 +24,7 @@ class NoDialogs final : public Dialogs {
   public:
     void ShowMessage(std::string_view) override {}
     void ShowError(std::string_view, std::string_view t) override { last = t; }
+    void ShowWarning(std::string_view, std::string_view t) override { last = t; }
     Answer AbortRetryIgnore(std::string_view, std::string_view t) override {
         last = t;
         return Answer::Abort;

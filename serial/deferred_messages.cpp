@@ -127,7 +127,7 @@ void Timer4Timer(SerialLink& link, Dialogs& dialogs, std::string_view logFileNam
     link.PendingMessage.store(0, std::memory_order_release);
     link.PendingText.Clear();
     for (auto& a : link.PendingArgs) a.store(0, std::memory_order_relaxed);
-    dialogs.ShowError(kSerialErrorCaption, text);
+    dialogs.ShowWarning(kSerialErrorCaption, text);
 }
 
 }  // namespace pelmora

@@ -32,13 +32,19 @@ void QtDialogs::ShowMessage(std::string_view text) {
 }
 
 void QtDialogs::ShowError(std::string_view caption, std::string_view text) {
+    QMessageBox box(QMessageBox::Critical, FromBytes(caption), MessageBoxText(text),
+                    QMessageBox::Ok, parent);
+    RunBox(box);
+}
+
+void QtDialogs::ShowWarning(std::string_view caption, std::string_view text) {
     QMessageBox box(QMessageBox::Warning, FromBytes(caption), MessageBoxText(text), QMessageBox::Ok,
                     parent);
     RunBox(box);
 }
 
 Dialogs::Answer QtDialogs::AbortRetryIgnore(std::string_view caption, std::string_view text) {
-    QMessageBox box(QMessageBox::Critical, FromBytes(caption), MessageBoxText(text),
+    QMessageBox box(QMessageBox::Warning, FromBytes(caption), MessageBoxText(text),
                     QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, parent);
     switch (RunBox(box)) {
         case QMessageBox::Retry: return Answer::Retry;

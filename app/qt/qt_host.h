@@ -14,6 +14,7 @@ class QtDialogs final : public Dialogs {
   public:
     void ShowMessage(std::string_view text) override;
     void ShowError(std::string_view caption, std::string_view text) override;
+    void ShowWarning(std::string_view caption, std::string_view text) override;
     Answer AbortRetryIgnore(std::string_view caption, std::string_view text) override;
 
     QWidget* parent = nullptr;

@@ -105,6 +105,7 @@ TEST(Timer4Timer, ShowsAWaitingMessageOnceWithTheLastParameters) {
     ASSERT_EQ(dialogs.texts.size(), 1u);
     EXPECT_TRUE(emptiedFirst);
     EXPECT_EQ(dialogs.captions[0], "Pelmora - Error");
+    EXPECT_EQ(dialogs.kinds[0], "warning");
     const int32_t args[4] = {2, 0, 0, 0};
     EXPECT_EQ(dialogs.texts[0], DeferredMessageText(37, "ttyUSB1", args, ""));
     Timer4Timer(link, dialogs, "");

@@ -166,6 +166,7 @@ TEST_F(OpenFixture, SecondOpenerIsRefusedAtCreateFile) {
     EXPECT_EQ(otherDialogs.questions, 0);  // no retry for the open itself
     ASSERT_EQ(otherDialogs.texts.size(), 1u);
     EXPECT_EQ(otherDialogs.captions[0], "Pelmora - Error");
+    EXPECT_EQ(otherDialogs.kinds[0], "error");
     EXPECT_EQ(otherDialogs.texts[0],
               OpenFailureMessage("CreateFile", EBUSY, "Device or resource busy", pty.slavePath));
     EXPECT_EQ(other.PortHandle.load(), kInvalidPort);

@@ -154,11 +154,19 @@ class ScriptedDialogs final : public Dialogs {
   public:
     void ShowMessage(std::string_view t) override { texts.emplace_back(t); }
     void ShowError(std::string_view c, std::string_view t) override {
+        kinds.emplace_back("error");
+        captions.emplace_back(c);
+        texts.emplace_back(t);
+        if (onShow) onShow();
+    }
+    void ShowWarning(std::string_view c, std::string_view t) override {
+        kinds.emplace_back("warning");
         captions.emplace_back(c);
         texts.emplace_back(t);
         if (onShow) onShow();
     }
     Answer AbortRetryIgnore(std::string_view c, std::string_view t) override {
+        kinds.emplace_back("question");
         captions.emplace_back(c);
         texts.emplace_back(t);
         ++questions;
@@ -168,7 +176,7 @@ class ScriptedDialogs final : public Dialogs {
         return a;
     }
     std::vector<Answer> answers;
-    std::vector<std::string> captions, texts;
+    std::vector<std::string> kinds, captions, texts;
     int questions = 0;
     std::function<void()> onShow;
 };

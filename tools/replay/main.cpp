@@ -61,6 +61,7 @@ class StderrDialogs final : public Dialogs {
   public:
     void ShowMessage(std::string_view text) override { Print(text); }
     void ShowError(std::string_view, std::string_view text) override { Print(text); }
+    void ShowWarning(std::string_view, std::string_view text) override { Print(text); }
     Answer AbortRetryIgnore(std::string_view, std::string_view text) override {
         Print(text);
         return Answer::Abort;
