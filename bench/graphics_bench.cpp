@@ -16,13 +16,6 @@
 namespace pelmora {
 namespace {
 
-class NullSend final : public SendPath {
-  public:
-    int32_t LinkState() const override { return 2; }
-    uint32_t PastePos() const override { return 0; }
-    bool SendString(std::string_view) override { return true; }
-};
-
 struct Stream {
     std::vector<uint8_t> bytes;
     int64_t commands = 0;
@@ -96,7 +89,7 @@ Stream Mixed(int count) {
 
 void Run(benchmark::State& state, const Stream& s) {
     GraphicsLayer layer;
-    NullSend send;
+    RecordingSend send{2, false};
     GfxFilter filter(layer, send);
     size_t out = 0;
     for (auto _ : state) {
@@ -137,7 +130,7 @@ void BM_GfxScrollWholeLayer16(benchmark::State& state) {
 void BM_PipelineLine300(benchmark::State& state) {
     const Stream s = Lines(4096);
     FakeClock clock;
-    NullSend send;
+    RecordingSend send{2, false};
     BlockGlyphRasterizer glyphs;
     auto rx = std::make_unique<RxRing>();
     auto term = std::make_unique<Terminal>(clock, *rx, send);

@@ -11,18 +11,11 @@
 namespace pelmora {
 namespace {
 
-class NullSend final : public SendPath {
-  public:
-    int32_t LinkState() const override { return 0; }
-    uint32_t PastePos() const override { return 0; }
-    bool SendString(std::string_view) override { return true; }
-};
-
 void BM_Pipeline(benchmark::State& state, bench::StreamKind kind) {
     constexpr size_t kFlushEvery = 16384;
     const std::vector<uint8_t> data = bench::MakeStream(kind, size_t(4) << 20);
     FakeClock clock;
-    NullSend send;
+    RecordingSend send{0, false};
     BlockGlyphRasterizer glyphs;
     auto rx = std::make_unique<RxRing>();
     auto term = std::make_unique<Terminal>(clock, *rx, send);

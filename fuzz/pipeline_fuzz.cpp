@@ -14,7 +14,8 @@ using namespace pelmora;
 
 namespace {
 
-class RecordingSend final : public SendPath {
+// Answers are only legal while connected, and never empty or over 255 bytes.
+class CheckingSend final : public SendPath {
   public:
     int32_t LinkState() const override { return connected ? 2 : 0; }
     uint32_t PastePos() const override { return 0; }
@@ -35,7 +36,7 @@ struct Rig {
         term.screen.RxOverload = overload;
     }
     FakeClock clock;
-    RecordingSend send;
+    CheckingSend send;
     BlockGlyphRasterizer glyphs;
     std::unique_ptr<RxRing> rx = std::make_unique<RxRing>();
     Terminal term;

@@ -16,6 +16,7 @@
 #include "input/keyboard.h"
 #include "input/qt/key_map.h"
 #include "serial/connect_command.h"
+#include "serial/link_send.h"
 #include "serial/serial_link.h"
 #include "settings/bell.h"
 #include "terminal/qt/qt_glyphs.h"
@@ -29,18 +30,6 @@ class DeviceWatch;
 class TSerialThread;
 class TCheckThread;
 class QtSoundPlayer;
-
-// The terminal's answers and keys go out through the serial link.
-class LinkSend final : public SendPath {
-  public:
-    explicit LinkSend(SerialLink& link) : link_(link) {}
-    int32_t LinkState() const override { return link_.Link(); }
-    uint32_t PastePos() const override { return 0; }  // no paste engine yet
-    bool SendString(std::string_view s) override { return link_.SendString(s); }
-
-  private:
-    SerialLink& link_;
-};
 
 // A full reset quiets the serial thread while both rings are emptied.
 class LinkResetHooks final : public ResetHooks {

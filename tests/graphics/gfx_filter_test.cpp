@@ -17,18 +17,6 @@ namespace {
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
-struct RecordingSend final : SendPath {
-    int32_t LinkState() const override { return link; }
-    uint32_t PastePos() const override { return paste; }
-    bool SendString(std::string_view s) override {
-        sent += s;
-        return true;
-    }
-    int32_t link = 2;
-    uint32_t paste = 0;
-    std::string sent;
-};
-
 struct RecordingTrace final : TraceSink {
     void EscPass(std::string_view) override {}
     void EscFail(std::string_view) override {}

@@ -8,15 +8,6 @@
 
 using namespace pelmora;
 
-namespace {
-class NoSend final : public SendPath {
-  public:
-    int32_t LinkState() const override { return 0; }
-    uint32_t PastePos() const override { return 0; }
-    bool SendString(std::string_view) override { return false; }
-};
-}  // namespace
-
 class GlyphsTest : public QObject {
     Q_OBJECT
 
@@ -41,7 +32,7 @@ class GlyphsTest : public QObject {
         int Area() { return term.screen.CellWidth * term.screen.CellHeight; }
         FakeClock clock;
         std::unique_ptr<RxRing> rx = std::make_unique<RxRing>();
-        NoSend send;
+        RecordingSend send{0};
         QtGlyphRasterizer glyphs;
         Terminal term;
     };

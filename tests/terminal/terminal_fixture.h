@@ -9,19 +9,6 @@
 
 namespace pelmora::test {
 
-class RecordingSend final : public SendPath {
-  public:
-    int32_t LinkState() const override { return link; }
-    uint32_t PastePos() const override { return paste; }
-    bool SendString(std::string_view s) override {
-        sent.append(s);
-        return true;
-    }
-    int32_t link = 2;
-    uint32_t paste = 0;
-    std::string sent;
-};
-
 struct TerminalFixture {
     static constexpr int kCellW = 8;
     static constexpr int kCellH = 16;

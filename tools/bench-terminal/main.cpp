@@ -95,14 +95,6 @@ namespace {
 // As the replay tool's --bench: paint far more often than the window's 15 ms ticks would.
 constexpr size_t kFlushEvery = 16384;
 
-// Answers go nowhere; the link is down, as while replaying.
-class NullSend final : public SendPath {
-  public:
-    int32_t LinkState() const override { return 0; }
-    uint32_t PastePos() const override { return 0; }
-    bool SendString(std::string_view) override { return true; }
-};
-
 struct Measurement {
     double mbps = 0;
     uint64_t allocations = 0;
@@ -125,7 +117,7 @@ double TimePasses(const std::vector<uint8_t>& data, double minSeconds, Pass&& pa
 Measurement MeasurePelmora(const std::vector<uint8_t>& data, GlyphRasterizer& glyphs, int cellW,
                            int cellH, double minSeconds) {
     SteadyClock clock;
-    NullSend send;
+    RecordingSend send{0, false};
     auto rx = std::make_unique<RxRing>();
     auto term = std::make_unique<Terminal>(clock, *rx, send);
     term->Init(cellW, cellH, &glyphs);

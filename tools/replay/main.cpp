@@ -17,6 +17,7 @@
 #include "app/terminal.h"
 #include "serial/deferred_messages.h"
 #include "serial/device_watch.h"
+#include "serial/link_send.h"
 #include "serial/open_port.h"
 #include "serial/serial_link.h"
 #include "serial/serial_thread.h"
@@ -25,36 +26,6 @@
 using namespace pelmora;
 
 namespace {
-
-// Stands in for the serial link: records every answer the terminal hands over.
-class RecordingSend final : public SendPath {
-  public:
-    int32_t LinkState() const override { return connected ? 2 : 0; }
-    uint32_t PastePos() const override { return 0; }
-    bool SendString(std::string_view s) override {
-        sent.append(s.substr(0, 255));
-        return true;
-    }
-    bool connected = false;
-    std::string sent;
-};
-
-// Answers go out on the live port.
-class LinkSend final : public SendPath {
-  public:
-    explicit LinkSend(SerialLink& link) : link_(link) {}
-    int32_t LinkState() const override { return link_.Link(); }
-    uint32_t PastePos() const override { return 0; }
-    bool SendString(std::string_view s) override {
-        bool ok = link_.SendString(s);
-        if (ok) sent.append(s.substr(0, 255));
-        return ok;
-    }
-    std::string sent;
-
-  private:
-    SerialLink& link_;
-};
 
 // Dialogs of a headless open: every question is answered Abort, every text goes to stderr.
 class StderrDialogs final : public Dialogs {
@@ -165,6 +136,8 @@ int RunPort(const Options& opt) {
     watch.WatchFolderOf(opt.port);
     StderrDialogs dialogs;
     LinkSend send(*link);
+    std::string sent;
+    send.record = &sent;
     Terminal term(clock, link->rx, send, &dialogs);
     QtGlyphRasterizer glyphs(kClassicFamily, 9);
     InitTerminal(term, glyphs);
@@ -205,7 +178,7 @@ int RunPort(const Options& opt) {
         for (int i = 0; i < 4; ++i) args[i] = link->PendingArgs[i].load();
         StderrDialogs::Print(DeferredMessageText(code, link->PendingText.Load(), args, ""));
     }
-    PrintScreen(term, send.sent);
+    PrintScreen(term, sent);
     std::printf("link %d %d\n", linkState, code);
     return SavePictures(term, opt) ? 0 : 2;
 }
@@ -261,8 +234,7 @@ int main(int argc, char** argv) {
     }
 
     SteadyClock clock;
-    RecordingSend send;
-    send.connected = opt.connected;
+    RecordingSend send(opt.connected ? 2 : 0);
     auto rx = std::make_unique<RxRing>();
     RecordingDialogs dialogs;
     Terminal term(clock, *rx, send, &dialogs);

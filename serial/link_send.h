@@ -1,0 +1,29 @@
+// The terminal's answers and keys go out through the serial link.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "serial/serial_link.h"
+#include "terminal/send_path.h"
+
+namespace pelmora {
+
+class LinkSend final : public SendPath {
+  public:
+    explicit LinkSend(SerialLink& link) : link_(link) {}
+    int32_t LinkState() const override { return link_.Link(); }
+    uint32_t PastePos() const override { return 0; }  // no paste engine yet
+    bool SendString(std::string_view s) override {
+        bool queued = link_.SendString(s);
+        if (queued && record) record->append(s.substr(0, 255));
+        return queued;
+    }
+
+    std::string* record = nullptr;  // keeps what was queued, when set
+
+  private:
+    SerialLink& link_;
+};
+
+}  // namespace pelmora
