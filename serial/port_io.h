@@ -2,6 +2,7 @@
 // designed around. Every call returns 0 or the system error code (errno on POSIX).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,7 +41,10 @@ class PortIo {
     virtual int QueueCount(PortFd fd, uint32_t& count) = 0;
     virtual int Read(PortFd fd, uint8_t* buf, uint32_t n, uint32_t& got) = 0;
     // Returns when all n bytes are written.
-    virtual int WriteAll(PortFd fd, const uint8_t* buf, uint32_t n) = 0;
+    // With linkState given, gives up with ECANCELED once it is no longer 2: a far end that
+    // stops taking data must not hold the thread past a close of the link.
+    virtual int WriteAll(PortFd fd, const uint8_t* buf, uint32_t n,
+                         const std::atomic<int32_t>* linkState = nullptr) = 0;
     // Opens the port name again and closes it at once; the error tells whether it still exists.
     virtual int Probe(std::string_view portName) = 0;
     virtual int Escape(PortFd fd, EscapeFunction f) = 0;

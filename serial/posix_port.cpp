@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -68,7 +69,8 @@ std::string DevicePath(std::string_view portName) {
 int PosixPortIo::Open(std::string_view portName, PortFd& fd) {
     fd = kInvalidPort;
     std::string path = DevicePath(portName);
-    // O_NONBLOCK only for the open itself, so a modem line without carrier cannot hold it.
+    // Non-blocking for good: the open cannot wait for carrier, reads take only what waits,
+    // and writes wait for room in slices (WriteAll).
     int f = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (f < 0) return errno;
     // flock holds even against root, which TIOCEXCL does not; report it as a busy device.
@@ -78,12 +80,6 @@ int PosixPortIo::Open(std::string_view portName, PortFd& fd) {
         return err;
     }
     ::ioctl(f, TIOCEXCL);  // not a tty: Setup reports it
-    int flags = ::fcntl(f, F_GETFL);
-    if (flags < 0 || ::fcntl(f, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        int err = errno;
-        ::close(f);
-        return err;
-    }
     fd = f;
     return 0;
 }
@@ -148,19 +144,26 @@ int PosixPortIo::Read(PortFd fd, uint8_t* buf, uint32_t n, uint32_t& got) {
             got = static_cast<uint32_t>(r);
             return 0;
         }
+        if (errno == EAGAIN) return 0;  // counted bytes not there after all: none read
         if (errno != EINTR) return errno;
     }
 }
 
-int PosixPortIo::WriteAll(PortFd fd, const uint8_t* buf, uint32_t n) {
+int PosixPortIo::WriteAll(PortFd fd, const uint8_t* buf, uint32_t n,
+                          const std::atomic<int32_t>* linkState) {
     while (n > 0) {
         ssize_t w = ::write(fd, buf, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return errno;
+        if (w >= 0) {
+            buf += w;
+            n -= static_cast<uint32_t>(w);
+            continue;
         }
-        buf += w;
-        n -= static_cast<uint32_t>(w);
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) return errno;
+        // No room: wait for it, looking at the link between slices.
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, linkState ? 20 : -1) < 0 && errno != EINTR) return errno;
+        if (linkState && linkState->load(std::memory_order_acquire) != 2) return ECANCELED;
     }
     return 0;
 }

@@ -22,7 +22,8 @@ class PosixPortIo final : public PortIo {
     int SetTimeouts(PortFd fd) override;
     int QueueCount(PortFd fd, uint32_t& count) override;
     int Read(PortFd fd, uint8_t* buf, uint32_t n, uint32_t& got) override;
-    int WriteAll(PortFd fd, const uint8_t* buf, uint32_t n) override;
+    int WriteAll(PortFd fd, const uint8_t* buf, uint32_t n,
+                 const std::atomic<int32_t>* linkState = nullptr) override;
     int Probe(std::string_view portName) override;
     int Escape(PortFd fd, EscapeFunction f) override;
     int ModemStatus(PortFd fd, uint32_t& bits) override;

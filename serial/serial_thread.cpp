@@ -1,6 +1,7 @@
 #include "serial/serial_thread.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace pelmora {
 
@@ -130,17 +131,19 @@ void TSerialThread::TransmitPhase(uint64_t& t, uint64_t deadline) {
 
         l.SerialOp.store(kOpWrite, std::memory_order_release);
         try {
-            err = l.io.WriteAll(l.PortHandle.load(std::memory_order_acquire), block_, n);
-            if (err) error = kErrWrite;
+            err = l.io.WriteAll(l.PortHandle.load(std::memory_order_acquire), block_, n,
+                                &l.LinkState);
+            // Given up because the link was closed meanwhile: no error of the port.
+            if (err && !(err == ECANCELED && !Connected())) error = kErrWrite;
         } catch (...) {
             error = kFaultWrite;
         }
         l.SerialOp.store(kOpNone, std::memory_order_release);
 
-        if (!error)
-            l.LastTxTime.store(l.clock.NowMs(), std::memory_order_release);
-        else
+        if (error)
             LinkError(error, err);
+        else if (!err)
+            l.LastTxTime.store(l.clock.NowMs(), std::memory_order_release);
         t = l.clock.NowMs();
         l.SerialInWrite.store(0, std::memory_order_release);
     }

@@ -117,8 +117,9 @@ class TapPortIo final : public PortIo {
         if (onRead) onRead();
         return Do(Call::Read, [&] { return real.Read(fd, b, n, got); });
     }
-    int WriteAll(PortFd fd, const uint8_t* b, uint32_t n) override {
-        return Do(Call::Write, [&] { return real.WriteAll(fd, b, n); });
+    int WriteAll(PortFd fd, const uint8_t* b, uint32_t n,
+                 const std::atomic<int32_t>* linkState) override {
+        return Do(Call::Write, [&] { return real.WriteAll(fd, b, n, linkState); });
     }
     int Probe(std::string_view n) override {
         return Do(Call::Probe, [&] { return real.Probe(n); });

@@ -260,5 +260,32 @@ TEST(SerialThreadLive, BytesTravelBothWays) {
     thread.Stop();
 }
 
+// A far end that takes nothing fills the pty until the thread's write must wait; closing the
+// link then frees the thread at once, with no message, instead of leaving it stuck for good.
+TEST(SerialThreadLive, ClosingWhileTheFarEndTakesNothingFreesTheThread) {
+    SteadyClock clock;
+    SerialLink link(clock);
+    test::ScriptedDialogs dialogs;
+    PtyPair pty;
+    bool paused = false;
+    OpenPort(link, dialogs, clock, pty.slavePath, 38400, 8, 0, 1, paused);
+    ASSERT_EQ(link.Link(), 2);
+    TSerialThread thread(link);
+    thread.Start();
+
+    const std::string s = Pattern(200, 1);
+    while (link.SendString(s)) {
+    }
+    ASSERT_TRUE(test::Eventually([&] { return link.SerialOp.load() == kOpWrite; }));
+
+    const auto start = std::chrono::steady_clock::now();
+    link.ClosePort();
+    thread.Stop();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_EQ(link.PendingMessage.load(), 0);
+    EXPECT_EQ(link.SerialOp.load(), kOpNone);
+}
+
 }  // namespace
 }  // namespace pelmora
