@@ -15,38 +15,42 @@ std::string TrimErrorText(std::string_view t) {
     return std::string(t);
 }
 
-std::string OpenFailureMessage(std::string_view label, int err, std::string_view errorText,
-                               std::string_view portName) {
+namespace {
+// "\r      Serial I/O error: <label> <what>      \r\r", the message's first line.
+std::string Heading(std::string_view label, std::string_view what) {
     std::string m = "\r      Serial I/O error: ";
     m += label;
-    m += " failed";
+    m += what;
     m += kSix;
     m += "\r\r";
+    return m;
+}
+// "      CommPort = <port>      \r", the message's last line.
+void AppendPortLine(std::string& m, std::string_view portName) {
+    m += kSix;
+    m += "CommPort = ";
+    m += portName;
+    m += kSix;
+    m += "\r";
+}
+}  // namespace
+
+std::string OpenFailureMessage(std::string_view label, int err, std::string_view errorText,
+                               std::string_view portName) {
+    std::string m = Heading(label, " failed");
     m += kSix;
     m += "(" + std::to_string(err) + ")  \"";
     m += TrimErrorText(errorText);
     m += "\"";
     m += kSix;
     m += "\r";
-    m += kSix;
-    m += "CommPort = ";
-    m += portName;
-    m += kSix;
-    m += "\r";
+    AppendPortLine(m, portName);
     return m;
 }
 
 std::string OpenExceptionMessage(std::string_view label, std::string_view portName) {
-    std::string m = "\r      Serial I/O error: ";
-    m += label;
-    m += " exception";
-    m += kSix;
-    m += "\r\r";
-    m += kSix;
-    m += "CommPort = ";
-    m += portName;
-    m += kSix;
-    m += "\r";
+    std::string m = Heading(label, " exception");
+    AppendPortLine(m, portName);
     return m;
 }
 

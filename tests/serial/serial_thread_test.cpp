@@ -228,18 +228,23 @@ TEST_F(CycleFixture, VanishedDeviceNodeEndsTheLinkWith37) {
     EXPECT_EQ(link.SerialInDevCheck.load(), 0);
 }
 
-// The real thread on the real clock: bytes both ways through the pty.
-TEST(SerialThreadLive, BytesTravelBothWays) {
+// The real thread on the real clock, connected to a pty.
+class SerialThreadLive : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        bool paused = false;
+        OpenPort(link, dialogs, clock, pty.slavePath, 38400, 8, 0, 1, paused);
+        ASSERT_EQ(link.Link(), 2);
+        thread.Start();
+    }
     SteadyClock clock;
-    SerialLink link(clock);
+    SerialLink link{clock};
     test::ScriptedDialogs dialogs;
     PtyPair pty;
-    bool paused = false;
-    OpenPort(link, dialogs, clock, pty.slavePath, 38400, 8, 0, 1, paused);
-    ASSERT_EQ(link.Link(), 2);
-    TSerialThread thread(link);
-    thread.Start();
+    TSerialThread thread{link};
+};
 
+TEST_F(SerialThreadLive, BytesTravelBothWays) {
     const std::string in = Pattern(5000, 3);
     pty.Write(in);
     std::string got;
@@ -262,17 +267,7 @@ TEST(SerialThreadLive, BytesTravelBothWays) {
 
 // A far end that takes nothing fills the pty until the thread's write must wait; closing the
 // link then frees the thread at once, with no message, instead of leaving it stuck for good.
-TEST(SerialThreadLive, ClosingWhileTheFarEndTakesNothingFreesTheThread) {
-    SteadyClock clock;
-    SerialLink link(clock);
-    test::ScriptedDialogs dialogs;
-    PtyPair pty;
-    bool paused = false;
-    OpenPort(link, dialogs, clock, pty.slavePath, 38400, 8, 0, 1, paused);
-    ASSERT_EQ(link.Link(), 2);
-    TSerialThread thread(link);
-    thread.Start();
-
+TEST_F(SerialThreadLive, ClosingWhileTheFarEndTakesNothingFreesTheThread) {
     const std::string s = Pattern(200, 1);
     while (link.SendString(s)) {
     }
