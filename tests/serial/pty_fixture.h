@@ -17,7 +17,10 @@
 #include <vector>
 
 #include "app/host.h"
+#include "serial/open_port.h"
 #include "serial/posix_port.h"
+#include "serial/serial_link.h"
+#include "serial/serial_thread.h"
 
 namespace pelmora::test {
 
@@ -193,6 +196,23 @@ struct TempDir {
         std::filesystem::remove_all(path, ec);
     }
     std::string path;
+};
+
+// A link on the real clock, opened on a pty's slave, with its serial thread running once
+// Connect() has succeeded.
+struct LiveLink {
+    bool Connect(int32_t baud = 9600) {
+        bool paused = false;
+        OpenPort(link, dialogs, clock, pty.slavePath, baud, 8, 0, 1, paused);
+        if (link.Link() != 2) return false;
+        thread.Start();
+        return true;
+    }
+    SteadyClock clock;
+    SerialLink link{clock};
+    ScriptedDialogs dialogs;
+    PtyPair pty;
+    TSerialThread thread{link};
 };
 
 }  // namespace pelmora::test

@@ -92,15 +92,9 @@ TEST(HoldHandshake, GivesUpAfter300MsWhenNoThreadAnswers) {
 // With the real thread: the main thread pumps until three held cycles have passed, and the
 // thread stays out of the rings until the hold ends.
 TEST(HoldHandshake, QuietsTheThreadWhileTheRingsAreEmptied) {
-    SteadyClock clock;
-    SerialLink link(clock);
-    test::PtyPair pty;
-    test::ScriptedDialogs dialogs;
-    bool paused = false;
-    OpenPort(link, dialogs, clock, pty.slavePath, 9600, 8, 0, 1, paused);
-    ASSERT_EQ(link.Link(), 2);
-    TSerialThread thread(link);
-    thread.Start();
+    test::LiveLink live;
+    ASSERT_TRUE(live.Connect());
+    auto& [clock, link, dialogs, pty, thread] = live;
 
     struct CountingPump : MessagePump {
         void ProcessMessages() override { ++calls; }
@@ -131,15 +125,9 @@ TEST(HoldHandshake, QuietsTheThreadWhileTheRingsAreEmptied) {
 }
 
 TEST(ClosePort, ReturnsAfterAboutThreeCyclesAndReleasesThePort) {
-    SteadyClock clock;
-    SerialLink link(clock);
-    test::PtyPair pty;
-    test::ScriptedDialogs dialogs;
-    bool paused = false;
-    OpenPort(link, dialogs, clock, pty.slavePath, 9600, 8, 0, 1, paused);
-    ASSERT_EQ(link.Link(), 2);
-    TSerialThread thread(link);
-    thread.Start();
+    test::LiveLink live;
+    ASSERT_TRUE(live.Connect());
+    auto& [clock, link, dialogs, pty, thread] = live;
 
     const uint64_t t0 = clock.NowMs();
     link.ClosePort();
@@ -155,6 +143,7 @@ TEST(ClosePort, ReturnsAfterAboutThreeCyclesAndReleasesThePort) {
     EXPECT_TRUE(link.PendingMessage.load() == 0);
 
     SerialLink next(clock);
+    bool paused = false;
     OpenPort(next, dialogs, clock, pty.slavePath, 9600, 8, 0, 1, paused);
     EXPECT_EQ(next.Link(), 2);  // the lock went with the handle
 }

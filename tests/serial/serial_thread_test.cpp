@@ -229,19 +229,9 @@ TEST_F(CycleFixture, VanishedDeviceNodeEndsTheLinkWith37) {
 }
 
 // The real thread on the real clock, connected to a pty.
-class SerialThreadLive : public ::testing::Test {
+class SerialThreadLive : public ::testing::Test, protected test::LiveLink {
   protected:
-    void SetUp() override {
-        bool paused = false;
-        OpenPort(link, dialogs, clock, pty.slavePath, 38400, 8, 0, 1, paused);
-        ASSERT_EQ(link.Link(), 2);
-        thread.Start();
-    }
-    SteadyClock clock;
-    SerialLink link{clock};
-    test::ScriptedDialogs dialogs;
-    PtyPair pty;
-    TSerialThread thread{link};
+    void SetUp() override { ASSERT_TRUE(Connect(38400)); }
 };
 
 TEST_F(SerialThreadLive, BytesTravelBothWays) {
