@@ -12,7 +12,6 @@ namespace pelmora {
 namespace {
 
 void BM_Pipeline(benchmark::State& state, bench::StreamKind kind) {
-    constexpr size_t kFlushEvery = 16384;
     const std::vector<uint8_t> data = bench::MakeStream(kind, size_t(4) << 20);
     FakeClock clock;
     RecordingSend send{0, false};
@@ -21,11 +20,7 @@ void BM_Pipeline(benchmark::State& state, bench::StreamKind kind) {
     auto term = std::make_unique<Terminal>(clock, *rx, send);
     term->Init(8, 16, &glyphs);
     for (auto _ : state) {
-        for (size_t off = 0; off < data.size(); off += kFlushEvery) {
-            size_t n = std::min(kFlushEvery, data.size() - off);
-            term->Feed(data.data() + off, n);
-            term->screen.Layer().Flush();
-        }
+        term->FeedPainting(data.data(), data.size());
         benchmark::DoNotOptimize(term->screen.CursorRow);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));

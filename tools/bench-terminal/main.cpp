@@ -92,8 +92,9 @@ void operator delete[](void* p, size_t, std::align_val_t) noexcept {
 
 namespace {
 
-// As the replay tool's --bench: paint far more often than the window's 15 ms ticks would.
-constexpr size_t kFlushEvery = 16384;
+// As the replay tool's --bench: paint far more often than the window's 15 ms ticks would;
+// libvterm takes its damage at the same points.
+constexpr size_t kFlushEvery = Terminal::kPaintEvery;
 
 struct Measurement {
     double mbps = 0;
@@ -121,13 +122,7 @@ Measurement MeasurePelmora(const std::vector<uint8_t>& data, GlyphRasterizer& gl
     auto rx = std::make_unique<RxRing>();
     auto term = std::make_unique<Terminal>(clock, *rx, send);
     term->Init(cellW, cellH, &glyphs);
-    auto pass = [&] {
-        for (size_t off = 0; off < data.size(); off += kFlushEvery) {
-            size_t n = std::min(kFlushEvery, data.size() - off);
-            term->Feed(data.data() + off, n);
-            term->screen.Layer().Flush();
-        }
-    };
+    auto pass = [&] { term->FeedPainting(data.data(), data.size()); };
     pass();  // the glyph cache fills once, outside the measurement
     Allocations().count = 0;
     Allocations().on = true;

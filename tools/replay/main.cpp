@@ -243,18 +243,12 @@ int main(int argc, char** argv) {
     term.screen.RxOverload = opt.noPaint;
 
     if (opt.bench) {
-        // Paint as the window would, but far more often than its 15 ms ticks.
-        constexpr size_t kFlushEvery = 16384;
         size_t total = 0;
         auto start = std::chrono::steady_clock::now();
         double seconds = 0;
         do {
-            for (size_t off = 0; off < data.size(); off += kFlushEvery) {
-                size_t n = std::min(kFlushEvery, data.size() - off);
-                term.Feed(data.data() + off, n);
-                term.screen.Layer().Flush();
-                total += n;
-            }
+            term.FeedPainting(data.data(), data.size());
+            total += data.size();
             seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         } while (seconds < 1.0 && !data.empty());
