@@ -70,7 +70,6 @@ class ByteRing {
 
     int32_t WriteIndex() const { return write_.load(std::memory_order_acquire); }
     int32_t ReadIndex() const { return read_.load(std::memory_order_acquire); }
-    uint8_t At(int32_t i) const { return data_[i & (Size - 1)]; }
     uint8_t* Data() { return data_; }
     void PublishWrite(int32_t w) { write_.store(w & (Size - 1), std::memory_order_release); }
     void PublishRead(int32_t r) { read_.store(r & (Size - 1), std::memory_order_release); }

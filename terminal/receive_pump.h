@@ -66,7 +66,6 @@ class ReceivePump {
     bool XmodemSendRequest = false;
     bool XmodemRequest = false;
     std::string_view XmodemTail() const { return {tail_, size_t(tailLen_)}; }
-    void ClearXmodemTail() { tailLen_ = 0; }
 
     // Where the cursor block was last put (VTcursor left and top), -1 before the first tick.
     int CursorBlockLeft = -1;
