@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/host.h"
-#include "app/terminal.h"
+#include "core/host.h"
 #include "graphics/gfx_filter.h"
 #include "graphics/graphics_layer.h"
+#include "pipeline/terminal.h"
 
 namespace pelmora {
 namespace {

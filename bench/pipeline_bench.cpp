@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "app/host.h"
-#include "app/terminal.h"
 #include "bench/streams.h"
+#include "core/host.h"
+#include "pipeline/terminal.h"
 
 namespace pelmora {
 namespace {

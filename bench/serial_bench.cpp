@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "app/host.h"
+#include "core/host.h"
 #include "serial/open_port.h"
 #include "serial/serial_thread.h"
 

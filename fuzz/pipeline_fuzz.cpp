@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
-#include "app/host.h"
-#include "app/terminal.h"
+#include "core/host.h"
+#include "pipeline/terminal.h"
 #include "terminal/text_layer.h"
 
 using namespace pelmora;

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-#include "diagnostics/trace_sink.h"
+#include "core/byte_filter.h"
+#include "core/send_path.h"
+#include "core/trace_sink.h"
 #include "graphics/gfx_command.h"
 #include "graphics/graphics_layer.h"
-#include "terminal/byte_filter.h"
-#include "terminal/send_path.h"
 
 namespace pelmora {
 

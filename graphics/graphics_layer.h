@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "terminal/bitmap.h"
+#include "core/bitmap.h"
 
 namespace pelmora {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/host.h"
-#include "terminal/receive_pump.h"
+#include "core/host.h"
+#include "core/send_path.h"
+#include "pipeline/receive_pump.h"
 #include "terminal/screen.h"
-#include "terminal/send_path.h"
 
 namespace pelmora {
 

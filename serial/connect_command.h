@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/host.h"
+#include "core/host.h"
 #include "serial/serial_link.h"
 
 namespace pelmora {

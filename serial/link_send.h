@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/send_path.h"
 #include "serial/serial_link.h"
-#include "terminal/send_path.h"
 
 namespace pelmora {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/host.h"
-#include "serial/byte_ring.h"
+#include "core/byte_ring.h"
+#include "core/host.h"
 #include "serial/port_io.h"
 #include "serial/shared_text.h"
 

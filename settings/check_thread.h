@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "app/host.h"
+#include "core/host.h"
 #include "settings/bell.h"
 #include "settings/sound_player.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "terminal/bitmap.h"
+#include "core/bitmap.h"
 #include "terminal/glyph_map.h"
 #include "terminal/text_layer.h"
 

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "terminal/bitmap.h"
+#include "core/bitmap.h"
 
 namespace pelmora {
 

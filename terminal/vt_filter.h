@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/host.h"
-#include "diagnostics/trace_sink.h"
-#include "terminal/byte_filter.h"
+#include "core/byte_filter.h"
+#include "core/host.h"
+#include "core/send_path.h"
+#include "core/trace_sink.h"
 #include "terminal/screen.h"
-#include "terminal/send_path.h"
 
 namespace pelmora {
 

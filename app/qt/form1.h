@@ -10,17 +10,17 @@
 #include <memory>
 #include <string>
 
-#include "app/host.h"
-#include "app/qt/qt_host.h"
-#include "app/terminal.h"
+#include "app/status_bar.h"
+#include "core/host.h"
+#include "core/qt/qt_host.h"
 #include "input/keyboard.h"
 #include "input/qt/key_map.h"
+#include "pipeline/terminal.h"
 #include "serial/connect_command.h"
 #include "serial/link_send.h"
 #include "serial/serial_link.h"
 #include "settings/bell.h"
 #include "terminal/qt/qt_glyphs.h"
-#include "terminal/status_bar.h"
 
 class QFrame;
 

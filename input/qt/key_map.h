@@ -5,8 +5,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "input/key_states.h"
 #include "input/keyboard.h"
-#include "terminal/status_bar.h"
 
 namespace pelmora {
 

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "app/host.h"
+#include "core/host.h"
 #include "serial/connect_command.h"
 #include "serial/port_discovery.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "terminal/terminal_fixture.h"
+#include "support/terminal_fixture.h"
 
 namespace pelmora::test {
 namespace {

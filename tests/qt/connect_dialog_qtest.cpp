@@ -13,8 +13,8 @@
 #include <fstream>
 
 #include "serial/connect_command.h"
-#include "serial/pty_fixture.h"
 #include "serial/qt/form3.h"
+#include "support/pty_fixture.h"
 
 using namespace pelmora;
 namespace fs = std::filesystem;

@@ -2,9 +2,9 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/terminal.h"
+#include "core/send_path.h"
+#include "pipeline/terminal.h"
 #include "terminal/qt/qt_glyphs.h"
-#include "terminal/send_path.h"
 
 using namespace pelmora;
 

@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "input/qt/key_map.h"
-#include "terminal/terminal_fixture.h"
+#include "support/terminal_fixture.h"
 
 namespace pelmora {
 

@@ -12,7 +12,7 @@
 
 #include "app/qt/form1.h"
 #include "app/qt/keyboard_off.h"
-#include "app/qt/qt_host.h"
+#include "core/qt/qt_host.h"
 #include "serial/port_io.h"
 
 namespace pelmora {

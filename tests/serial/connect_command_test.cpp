@@ -5,7 +5,7 @@
 #include <termios.h>
 
 #include "serial/deferred_messages.h"
-#include "serial/pty_fixture.h"
+#include "support/pty_fixture.h"
 
 namespace pelmora {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "serial/pty_fixture.h"
+#include "support/pty_fixture.h"
 
 namespace pelmora {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "serial/mode_string.h"
-#include "serial/pty_fixture.h"
+#include "support/pty_fixture.h"
 
 namespace pelmora {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "serial/pty_fixture.h"
+#include "support/pty_fixture.h"
 
 namespace pelmora {
 namespace {

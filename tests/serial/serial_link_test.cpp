@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "serial/open_port.h"
-#include "serial/pty_fixture.h"
 #include "serial/serial_thread.h"
+#include "support/pty_fixture.h"
 
 namespace pelmora {
 namespace {

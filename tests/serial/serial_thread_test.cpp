@@ -8,7 +8,7 @@
 #include "serial/deferred_messages.h"
 #include "serial/device_watch.h"
 #include "serial/open_port.h"
-#include "serial/pty_fixture.h"
+#include "support/pty_fixture.h"
 
 namespace pelmora {
 namespace {

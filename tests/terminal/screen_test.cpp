@@ -1,7 +1,7 @@
 // Colours, attributes, modes and resets as pixels and state, with block glyphs.
 #include <gtest/gtest.h>
 
-#include "terminal_fixture.h"
+#include "support/terminal_fixture.h"
 
 namespace pelmora::test {
 namespace {

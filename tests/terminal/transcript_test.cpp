@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal_fixture.h"
+#include "support/terminal_fixture.h"
 
 namespace pelmora::test {
 namespace {

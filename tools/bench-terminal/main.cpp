@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/host.h"
-#include "app/terminal.h"
 #include "bench/streams.h"
+#include "core/host.h"
+#include "pipeline/terminal.h"
 #include "terminal/qt/qt_glyphs.h"
 
 #ifdef PELMORA_HAVE_VTERM

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/host.h"
-#include "app/terminal.h"
+#include "core/host.h"
+#include "pipeline/terminal.h"
 #include "serial/deferred_messages.h"
 #include "serial/device_watch.h"
 #include "serial/link_send.h"

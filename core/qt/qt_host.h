@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "app/host.h"
+#include "core/host.h"
 
 class QWidget;
 

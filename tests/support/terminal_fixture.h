@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "app/host.h"
-#include "app/terminal.h"
+#include "core/host.h"
+#include "pipeline/terminal.h"
 
 namespace pelmora::test {
 

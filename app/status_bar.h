@@ -9,21 +9,14 @@
 #include <cstdint>
 #include <string>
 
-#include "app/host.h"
-#include "terminal/receive_pump.h"
+#include "core/host.h"
+#include "input/key_states.h"
+#include "pipeline/receive_pump.h"
 #include "terminal/screen.h"
 
 namespace pelmora {
 
 class SerialLink;
-
-// Key states of the keyboard, from the window system.
-class KeyStates {
-  public:
-    virtual ~KeyStates() = default;
-    virtual bool CapsLockOn() const = 0;
-    virtual bool ShiftDown() const = 0;
-};
 
 // The open port, as far as the status bar touches it. Called only while connected.
 class StatusPort {

@@ -1,4 +1,4 @@
-#include "terminal/compose.h"
+#include "pipeline/compose.h"
 
 #include <algorithm>
 #include <cstring>

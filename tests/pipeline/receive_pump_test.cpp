@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "terminal_fixture.h"
+#include "support/terminal_fixture.h"
 
 namespace pelmora::test {
 namespace {

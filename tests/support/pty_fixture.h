@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/host.h"
+#include "core/host.h"
 #include "serial/open_port.h"
 #include "serial/posix_port.h"
 #include "serial/serial_link.h"

@@ -1,6 +1,6 @@
-#include "app/terminal.h"
+#include "pipeline/terminal.h"
 
-#include "terminal/compose.h"
+#include "pipeline/compose.h"
 
 namespace pelmora {
 

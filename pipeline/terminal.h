@@ -7,15 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/host.h"
+#include "core/bitmap.h"
+#include "core/byte_filter.h"
+#include "core/byte_ring.h"
+#include "core/host.h"
+#include "core/send_path.h"
 #include "graphics/gfx_filter.h"
 #include "graphics/graphics_layer.h"
-#include "serial/byte_ring.h"
-#include "terminal/bitmap.h"
-#include "terminal/byte_filter.h"
-#include "terminal/receive_pump.h"
+#include "pipeline/receive_pump.h"
 #include "terminal/screen.h"
-#include "terminal/send_path.h"
 #include "terminal/vt_filter.h"
 
 namespace pelmora {

@@ -1,15 +1,15 @@
 // The status bar tick: label texts and colours, cursor blink, caption, lamps, bell panel,
 // inactive picture and break timing, all on a fake clock.
-#include "terminal/status_bar.h"
+#include "app/status_bar.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "serial/posix_port.h"
-#include "serial/pty_fixture.h"
 #include "serial/serial_link.h"
-#include "terminal_fixture.h"
+#include "support/pty_fixture.h"
+#include "support/terminal_fixture.h"
 
 namespace pelmora::test {
 namespace {

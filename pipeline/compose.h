@@ -2,7 +2,7 @@
 // letting the text show through.
 #pragma once
 
-#include "terminal/bitmap.h"
+#include "core/bitmap.h"
 #include "terminal/text_layer.h"
 
 namespace pelmora {

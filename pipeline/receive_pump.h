@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/host.h"
+#include "core/byte_filter.h"
+#include "core/byte_ring.h"
+#include "core/host.h"
+#include "core/send_path.h"
 #include "graphics/gfx_filter.h"
-#include "serial/byte_ring.h"
-#include "terminal/byte_filter.h"
 #include "terminal/screen.h"
-#include "terminal/send_path.h"
 #include "terminal/vt_filter.h"
 
 namespace pelmora {

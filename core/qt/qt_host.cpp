@@ -1,4 +1,4 @@
-#include "app/qt/qt_host.h"
+#include "core/qt/qt_host.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

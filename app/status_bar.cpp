@@ -1,4 +1,4 @@
-#include "terminal/status_bar.h"
+#include "app/status_bar.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "terminal/receive_pump.h"
+#include "pipeline/receive_pump.h"
 
 #include <algorithm>
 #include <cstring>

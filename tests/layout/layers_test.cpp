@@ -1,0 +1,95 @@
+// Each folder includes only the folders below it. The table is the architecture: a change to
+// it is a change of design, not a fix for a failing build.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// folder -> the folders its files may include (besides its own). A qt/ subfolder may also
+// include the qt/ subfolders of the folders its parent may include.
+// clang-format off
+const std::map<std::string, std::set<std::string>> kAllowed = {
+    {"core",        {}},
+    {"terminal",    {"core"}},
+    {"graphics",    {"core"}},
+    {"serial",      {"core"}},
+    {"settings",    {"core"}},
+    {"diagnostics", {"core"}},
+    {"pipeline",    {"core", "terminal", "graphics", "diagnostics"}},
+    {"transfers",   {"core", "terminal", "graphics", "serial", "settings", "diagnostics", "pipeline"}},
+    {"input",       {"core", "terminal", "graphics", "serial", "settings", "diagnostics", "pipeline"}},
+    {"app",         {"core", "terminal", "graphics", "serial", "settings", "diagnostics", "pipeline",
+                     "transfers", "input"}},
+};
+// clang-format on
+
+struct Include {
+    std::string file;
+    int line;
+    std::string target;
+};
+
+std::vector<Include> ProjectIncludes(const fs::path& root, const std::string& folder) {
+    std::vector<Include> out;
+    const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
+    for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+        const auto ext = entry.path().extension();
+        if (ext != ".h" && ext != ".cpp") continue;
+        std::ifstream in(entry.path());
+        std::string text;
+        for (int n = 1; std::getline(in, text); ++n) {
+            std::smatch m;
+            if (std::regex_search(text, m, include))
+                out.push_back({fs::relative(entry.path(), root).string(), n, m[1]});
+        }
+    }
+    return out;
+}
+
+TEST(Layers, EveryIncludeGoesToTheSameFolderOrOneBelowIt) {
+    const fs::path root = PELMORA_SOURCE_DIR;
+    std::string broken;
+    for (const auto& [folder, below] : kAllowed) {
+        if (!fs::is_directory(root / folder)) continue;  // not built yet
+        for (const auto& inc : ProjectIncludes(root, folder)) {
+            const auto slash = inc.target.find('/');
+            ASSERT_NE(slash, std::string::npos) << inc.file << ":" << inc.line << " includes \""
+                                                << inc.target << "\" without its folder";
+            const std::string to = inc.target.substr(0, slash);
+            const bool fromQt = inc.file.find("/qt/") != std::string::npos;
+            const bool toQt = inc.target.find("/qt/") != std::string::npos;
+            const bool sameFolder = to == folder;
+            const bool lower = below.count(to) > 0;
+            // Qt code may use the Qt code of its own folder and of those below; plain code never
+            // includes Qt code, not even its own folder's.
+            const bool ok = (sameFolder || lower) && (!toQt || fromQt);
+            if (!ok)
+                broken += inc.file + ":" + std::to_string(inc.line) + " includes \"" + inc.target +
+                          "\"\n";
+        }
+    }
+    EXPECT_EQ(broken, "") << "includes that break the layer order";
+}
+
+TEST(Layers, TheTableNamesEveryFolderOfTheProgram) {
+    // A new folder must take its place in the table before its code can be checked.
+    const fs::path root = PELMORA_SOURCE_DIR;
+    const std::set<std::string> notProgram = {"tests", "tools", "bench",    "fuzz",
+                                              "build", "docs",  "packaging"};
+    for (const auto& entry : fs::directory_iterator(root)) {
+        if (!entry.is_directory()) continue;
+        const std::string name = entry.path().filename().string();
+        if (name[0] == '.' || notProgram.count(name) || name.rfind("build", 0) == 0) continue;
+        EXPECT_TRUE(kAllowed.count(name)) << "folder " << name << " is not in the layer table";
+    }
+}
+
+}  // namespace
