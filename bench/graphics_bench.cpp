@@ -12,6 +12,7 @@
 #include "graphics/gfx_filter.h"
 #include "graphics/graphics_layer.h"
 #include "pipeline/terminal.h"
+#include "support/fake_clock.h"
 
 namespace pelmora {
 namespace {

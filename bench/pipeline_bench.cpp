@@ -7,6 +7,7 @@
 #include "bench/streams.h"
 #include "core/host.h"
 #include "pipeline/terminal.h"
+#include "support/fake_clock.h"
 
 namespace pelmora {
 namespace {

@@ -1,5 +1,5 @@
-// The whole boundary between the core and the window system: time, waiting, message boxes.
-// The core calls only these; the Qt shell and the tests provide them.
+// What the core needs from the system around it: time, waiting and message boxes. The Qt
+// shell, the headless tool and the tests each provide their own.
 #pragma once
 
 #include <cstdint>
@@ -21,19 +21,6 @@ class SteadyClock final : public Clock {
   public:
     uint64_t NowMs() const override;
     void SleepMs(uint32_t ms) override;
-};
-
-// Deterministic clock for tests: sleeping advances time at once.
-class FakeClock final : public Clock {
-  public:
-    explicit FakeClock(uint64_t start = 1000000) : now_(start) {}
-    uint64_t NowMs() const override { return now_; }
-    void SleepMs(uint32_t ms) override { now_ += ms; }
-    void Advance(uint64_t ms) { now_ += ms; }
-    void Set(uint64_t ms) { now_ = ms; }
-
-  private:
-    uint64_t now_;
 };
 
 // Lets the window system handle its pending events while the main thread waits.
@@ -59,29 +46,6 @@ class Dialogs {
     virtual void ShowWarning(std::string_view caption, std::string_view text) = 0;
     // A warning with the buttons Abort, Retry and Ignore.
     virtual Answer AbortRetryIgnore(std::string_view caption, std::string_view text) = 0;
-};
-
-// Dialogs for tests and headless tools: records the texts, answers with a preset choice.
-class RecordingDialogs final : public Dialogs {
-  public:
-    void ShowMessage(std::string_view text) override {
-        log += std::string(text) + "\n";
-        ++count;
-    }
-    void ShowError(std::string_view caption, std::string_view text) override {
-        log += std::string(caption) + ": " + std::string(text) + "\n";
-        ++count;
-    }
-    void ShowWarning(std::string_view caption, std::string_view text) override {
-        ShowError(caption, text);
-    }
-    Answer AbortRetryIgnore(std::string_view caption, std::string_view text) override {
-        ShowError(caption, text);
-        return answer;
-    }
-    Answer answer = Answer::Abort;
-    std::string log;
-    int count = 0;
 };
 
 }  // namespace pelmora

@@ -8,6 +8,7 @@
 
 #include "core/host.h"
 #include "pipeline/terminal.h"
+#include "support/fake_clock.h"
 #include "terminal/text_layer.h"
 
 using namespace pelmora;

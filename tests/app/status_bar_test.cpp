@@ -8,6 +8,7 @@
 
 #include "serial/posix_port.h"
 #include "serial/serial_link.h"
+#include "support/fake_clock.h"
 #include "support/pty_fixture.h"
 #include "support/terminal_fixture.h"
 

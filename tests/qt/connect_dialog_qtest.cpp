@@ -14,6 +14,7 @@
 
 #include "serial/connect_command.h"
 #include "serial/qt/form3.h"
+#include "support/fake_clock.h"
 #include "support/pty_fixture.h"
 
 using namespace pelmora;

@@ -4,6 +4,7 @@
 
 #include "core/send_path.h"
 #include "pipeline/terminal.h"
+#include "support/fake_clock.h"
 #include "terminal/qt/qt_glyphs.h"
 
 using namespace pelmora;

@@ -14,6 +14,8 @@
 #include "app/qt/keyboard_off.h"
 #include "core/qt/qt_host.h"
 #include "serial/port_io.h"
+#include "support/fake_clock.h"
+#include "support/recording_dialogs.h"
 
 namespace pelmora {
 

@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include "serial/deferred_messages.h"
+#include "support/fake_clock.h"
 #include "support/pty_fixture.h"
 
 namespace pelmora {

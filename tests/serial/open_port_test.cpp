@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "serial/mode_string.h"
+#include "support/fake_clock.h"
 #include "support/pty_fixture.h"
 
 namespace pelmora {

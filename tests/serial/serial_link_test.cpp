@@ -4,6 +4,7 @@
 
 #include "serial/open_port.h"
 #include "serial/serial_thread.h"
+#include "support/fake_clock.h"
 #include "support/pty_fixture.h"
 
 namespace pelmora {

@@ -8,6 +8,7 @@
 #include "serial/deferred_messages.h"
 #include "serial/device_watch.h"
 #include "serial/open_port.h"
+#include "support/fake_clock.h"
 #include "support/pty_fixture.h"
 
 namespace pelmora {

@@ -7,6 +7,8 @@
 #include <map>
 #include <vector>
 
+#include "support/fake_clock.h"
+
 namespace pelmora {
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include "core/host.h"
 #include "pipeline/terminal.h"
+#include "support/fake_clock.h"
+#include "support/recording_dialogs.h"
 
 namespace pelmora::test {
 

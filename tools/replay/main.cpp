@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
     SteadyClock clock;
     RecordingSend send(opt.connected ? 2 : 0);
     auto rx = std::make_unique<RxRing>();
-    RecordingDialogs dialogs;
+    StderrDialogs dialogs;
     Terminal term(clock, *rx, send, &dialogs);
     QtGlyphRasterizer glyphs(kClassicFamily, 9);
     InitTerminal(term, glyphs);
