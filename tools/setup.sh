@@ -2,6 +2,7 @@
 # Installs what is missing (Debian 12), builds, then runs the terminal or the whole test suite.
 #   tools/setup.sh run    build and start Pelmora
 #   tools/setup.sh test   build and run every test (what CI runs)
+#   tools/setup.sh package  build and leave the Debian package build/pelmora_VERSION_amd64.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode="${1:-run}"
@@ -17,6 +18,7 @@ PACKAGES=(
   socat lrzsz
   xvfb xdotool imagemagick x11-utils
   libvterm-dev
+  librsvg2-bin desktop-file-utils appstream lintian man-db file dpkg-dev
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -59,8 +61,12 @@ case "$mode" in
     echo "all: $((total - failed + fuzz_passed)) passed, $((failed + fuzz_failed)) failed"
     [ "$ctest_status" -eq 0 ] && [ "$fuzz_status" -eq 0 ]
     ;;
+  package)
+    (cd build && cpack -G DEB >/dev/null)
+    ls build/pelmora_*_amd64.deb
+    ;;
   *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|package" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The Debian package holds exactly the installed tree under /usr and passes lintian with no
+# error.
+set -euo pipefail
+replay="$1"
+build=$(dirname "$replay")
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -B "$out" >/dev/null
+deb=$(ls "$out"/pelmora_*_amd64.deb 2>/dev/null | head -1)
+[ -n "$deb" ] || fail "no pelmora_VERSION_amd64.deb"
+
+dpkg-deb -x "$deb" "$out/root"
+# shellcheck source=installed_files.sh
+. "$(dirname "$0")/installed_files.sh"
+check_installed_tree "$out/root/usr"
+
+dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "dependencies not computed"
+errors=$(lintian --tag-display-limit 0 "$deb" 2>/dev/null | grep '^E:' || true)
+[ -z "$errors" ] || fail "lintian: $errors"
+echo "package: passed"
