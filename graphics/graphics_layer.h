@@ -43,7 +43,7 @@ class GraphicsLayer {
 
     Bitmap bitmap;
     bool Visible = false;  // `Image2` shown
-    bool Dirty = true;     // drawn since the window last repainted; the window clears it
+    bool Dirty = true;     // drawn since the last picture; cleared by whoever composes it
     Pixel InkColour = Rgb(255, 0, 0);
     int32_t InkWidth = 1;
     int32_t PenX = 0;

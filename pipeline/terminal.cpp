@@ -25,6 +25,7 @@ void Terminal::Init(int cellW, int cellH, GlyphRasterizer* rasterizer) {
 const Bitmap& Terminal::Compose() {
     screen.Layer().Flush();
     ComposeScreen(screen.Layer(), graphics.Visible ? &graphics.bitmap : nullptr, picture_);
+    graphics.Dirty = false;
     return picture_;
 }
 

@@ -54,6 +54,8 @@ class Terminal final : private ScreenHooks {
 
     // The picture of the character area: flushes pending cells, lays graphics over text.
     const Bitmap& Compose();
+    // Text or graphics changed since the last picture.
+    bool NeedsRepaint() const { return screen.Layer().NeedsFlush() || graphics.Dirty; }
 
     Screen screen;
     VtFilter vt;

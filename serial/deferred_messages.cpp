@@ -118,9 +118,9 @@ std::string DeferredMessageText(int32_t code, std::string_view text, const int32
     return m;
 }
 
-void Timer4Timer(SerialLink& link, Dialogs& dialogs, std::string_view logFileName) {
+int32_t Timer4Timer(SerialLink& link, Dialogs& dialogs, std::string_view logFileName) {
     const int32_t code = link.PendingMessage.load(std::memory_order_acquire);
-    if (code == 0) return;
+    if (code == 0) return 0;
     int32_t args[4];
     for (int i = 0; i < 4; ++i) args[i] = link.PendingArgs[i].load(std::memory_order_relaxed);
     const std::string text = DeferredMessageText(code, link.PendingText.Load(), args, logFileName);
@@ -128,6 +128,7 @@ void Timer4Timer(SerialLink& link, Dialogs& dialogs, std::string_view logFileNam
     link.PendingText.Clear();
     for (auto& a : link.PendingArgs) a.store(0, std::memory_order_relaxed);
     dialogs.ShowWarning(kSerialErrorCaption, text);
+    return code;
 }
 
 }  // namespace pelmora

@@ -17,7 +17,8 @@ inline constexpr std::string_view kNoLogFileName = "(filename not specified)";
 std::string DeferredMessageText(int32_t code, std::string_view text, const int32_t args[4],
                                 std::string_view logFileName);
 
-// One Timer4 tick: shows the waiting message, if any, after emptying the record.
-void Timer4Timer(SerialLink& link, Dialogs& dialogs, std::string_view logFileName);
+// One Timer4 tick: shows the waiting message, if any, after emptying the record. Returns the
+// code shown, 0 when none waited.
+int32_t Timer4Timer(SerialLink& link, Dialogs& dialogs, std::string_view logFileName);
 
 }  // namespace pelmora

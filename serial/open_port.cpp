@@ -120,11 +120,7 @@ void OpenPort(SerialLink& link, Dialogs& dialogs, Clock& clock, std::string_view
         return;
     }
 
-    const uint64_t now = clock.NowMs();
-    link.LastRxTime.store(now, std::memory_order_release);
-    link.LastTxTime.store(now, std::memory_order_release);
-    link.LastEscTime.store(now, std::memory_order_release);
-    link.ConnectTime.store(now, std::memory_order_release);
+    link.StampTimes(clock.NowMs());
     link.PortName.Store(name);
     link.BaudRate.store(baud, std::memory_order_release);
     link.SavedPort = std::string(name);

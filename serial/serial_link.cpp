@@ -10,16 +10,23 @@ constexpr uint64_t kHandOverMs = 300;
 }  // namespace
 
 SerialLink::SerialLink(Clock& c, PortIo& i) : clock(c), io(i) {
-    uint64_t now = clock.NowMs();
-    SerialHeartbeat.store(now);
-    LastRxTime.store(now);
-    LastTxTime.store(now);
-    LastEscTime.store(now);
-    ConnectTime.store(now);
+    StampAll(clock.NowMs());
 }
 
 SerialLink::~SerialLink() {
     CloseHandle();
+}
+
+void SerialLink::StampTimes(uint64_t now) {
+    LastRxTime.store(now, std::memory_order_release);
+    LastTxTime.store(now, std::memory_order_release);
+    LastEscTime.store(now, std::memory_order_release);
+    ConnectTime.store(now, std::memory_order_release);
+}
+
+void SerialLink::StampAll(uint64_t now) {
+    SerialHeartbeat.store(now, std::memory_order_release);
+    StampTimes(now);
 }
 
 bool SerialLink::SendString(std::string_view s) {

@@ -22,6 +22,12 @@ class RxBlockSink {
     virtual void RxDump(const uint8_t* data, size_t n) = 0;
 };
 
+// Values of LinkState.
+enum LinkStates : int32_t {
+    kOffline = 0,
+    kConnected = 2,
+};
+
 // Values of SerialOp: the port call in progress.
 enum SerialOpCode : int32_t {
     kOpNone = 0,
@@ -51,6 +57,12 @@ class SerialLink {
     void HoldAndEmptyRings(MessagePump& pump);
 
     int32_t Link() const { return LinkState.load(std::memory_order_acquire); }
+
+    // LastRxTime, LastTxTime, LastEscTime and ConnectTime := now, as a port opens.
+    void StampTimes(uint64_t now);
+    // Every time stamp of the link, the serial thread's heartbeat too: at start-up and at the
+    // program's first activation.
+    void StampAll(uint64_t now);
 
     // Fills the deferred message record: parameters first, the code last.
     void PostPending(int32_t code, std::string_view text, int32_t a0 = 0, int32_t a1 = 0,
@@ -87,7 +99,7 @@ class SerialLink {
     std::atomic<uint8_t> SerialHoldCount{0};
     std::atomic<uint8_t> DeviceChanged{0};
 
-    // Time stamps set when a port opens; LastRxTime and LastTxTime also by the thread.
+    // Time stamps (StampTimes); LastRxTime and LastTxTime also by the thread.
     std::atomic<uint64_t> LastRxTime{0};
     std::atomic<uint64_t> LastTxTime{0};
     std::atomic<uint64_t> LastEscTime{0};

@@ -12,28 +12,19 @@
 #include <algorithm>
 
 #include "app/qt/keyboard_off.h"
-#include "serial/deferred_messages.h"
-#include "serial/device_watch.h"
+#include "core/qt/qt_image.h"
 #include "serial/qt/form3.h"
-#include "serial/serial_thread.h"
-#include "settings/check_thread.h"
 #include "settings/qt/qt_sound_player.h"
 
 namespace pelmora {
 
 namespace {
 
-constexpr const char* kTitle = "Pelmora64";
 constexpr const char* kLabelFamily = "Courier New";
 constexpr int kLabelPixels = 12;   // 9 points at 96 dpi, whatever the display reports
 constexpr int kLabel9Pixels = 21;  // 16 points
 constexpr int kBevelWidth = 648;
 constexpr int kFrame = 4;  // Panel1 inside Shape1
-constexpr int kFadeInStep = 17;
-constexpr int kFadeOutStep = 12;
-constexpr int kFadeOutRoundMs = 15;
-constexpr int kTimer3Interval = 300;
-constexpr int kTimer4Interval = 300;
 
 // Design-time captions and left edges of Label1..Label8, before start-up moves them.
 constexpr std::array<const char*, 9> kDesignCaption = {
@@ -85,22 +76,18 @@ QFont LabelFont(int pixels) {
 // Image1 with Image2 over it: the picture the terminal composes, painted when it changed.
 class ScreenView final : public QWidget {
   public:
-    ScreenView(Terminal& term, QWidget* parent) : QWidget(parent), term_(term) {
+    ScreenView(Program& program, QWidget* parent) : QWidget(parent), program_(program) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_TransparentForMouseEvents);  // disabled: the mouse reaches Panel1
     }
 
   protected:
     void paintEvent(QPaintEvent*) override {
-        const Bitmap& b = term_.Compose();
-        term_.graphics.Dirty = false;
-        const QImage img(reinterpret_cast<const uchar*>(b.pixels.data()), b.width, b.height,
-                         b.width * int(sizeof(Pixel)), QImage::Format_RGB32);
-        QPainter(this).drawImage(0, 0, img);
+        QPainter(this).drawImage(0, 0, BitmapImage(program_.Compose()));
     }
 
   private:
-    Terminal& term_;
+    Program& program_;
 };
 
 // Shape1: the frame of palette colour 0 around the character area.
@@ -121,96 +108,62 @@ class FrameShape final : public QWidget {
 
 }  // namespace
 
-TForm1::TForm1(const TForm1Setup& setup, QWidget* parent)
-    : QWidget(parent),
-      clock(setup.clock ? *setup.clock : ownClock_),
-      Link(clock),
-      dialogs_(setup.dialogs ? *setup.dialogs : ownDialogs_),
-      connectDialog_(setup.connectDialog),
-      keys_(setup.keys ? *setup.keys : ownKeys_),
-      send_(Link),
-      resetHooks_(Link, Pump),
-      statusPort_(Link) {
+TForm1::TForm1(const TForm1Setup& setup, QWidget* parent) : QWidget(parent) {
+    // The title is also the name the configuration is found under, so it comes first.
+    QCoreApplication::setApplicationName(Program::kTitle);
     ownDialogs_.parent = this;
-    FormCreate(setup);
+    Clock& clock = setup.clock ? *setup.clock : ownClock_;
+    // The screen font; a missing "Terminal" gets the rasterizer's stand-in.
+    glyphs_ = std::make_unique<QtGlyphRasterizer>(kClassicFamily, 9);
+    SoundPlayer* player = setup.player;
+    if (!player) {
+        ownPlayer_ = std::make_unique<QtSoundPlayer>();
+        player = ownPlayer_.get();
+    }
+    ConnectDialogRunner* connectDialog = setup.connectDialog;
+    if (!connectDialog) {
+        ownConnectDialog_ = std::make_unique<QtConnectDialogRunner>(clock);
+        connectDialog = ownConnectDialog_.get();
+    }
+    const QString configFile =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/" +
+        Program::kTitle + "/" + Program::kTitle + ".cfg";
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    const QString paletteFile = exe.path() + "/" + exe.completeBaseName() + ".pal";
+
+    program_ = std::make_unique<Program>(
+        ProgramServices{
+            .clock = clock,
+            .dialogs = setup.dialogs ? *setup.dialogs : ownDialogs_,
+            .pump = ownPump_,
+            .font = {*glyphs_, glyphs_->TextWidth(), glyphs_->TextHeight()},
+            .player = *player,
+            .keys = setup.keys ? *setup.keys : ownKeys_,
+            .connectDialog = *connectDialog,
+            .parts = setup.parts ? *setup.parts : ownParts_,
+            .config = setup.config ? *setup.config : ownConfig_,
+            .ConfigFilePath = configFile.toStdString(),
+            .PaletteFilePath = paletteFile.toStdString(),
+        },
+        static_cast<ProgramView&>(*this));
+    program_->FormCreate();
+    ConnectEvents();
 }
 
 TForm1::~TForm1() {
-    if (!destroyed_) FormDestroy();
+    FormDestroy();
     QObject::disconnect(idleHook_);
-    // The bell thread plays through the player, the serial thread fills the link's rings.
-    checkThread_.reset();
-    serialThread_.reset();
-    watch_.reset();
+    program_.reset();  // stops the threads while the player still exists
 }
 
-void TForm1::FormCreate(const TForm1Setup& setup) {
-    // 1. The title is also the name the configuration is found under, so it comes first.
-    QCoreApplication::setApplicationName(kTitle);
-    ApplyCaption(kTitle, kTitle);
-
-    // 2. The screen font; a missing "Terminal" gets the rasterizer's stand-in.
-    glyphs_ = std::make_unique<QtGlyphRasterizer>(kClassicFamily, 9);
-    term_ = std::make_unique<Terminal>(clock, Link.rx, send_, &dialogs_);
-    term_->SetResetHooks(&resetHooks_);
-    term_->vt.LastEscTime = &Link.LastEscTime;  // one stamp: escapes and connects both set it
-    Screen& s = term_->screen;
-
-    // 3-5. Configuration, then the palette file next to the program.
-    ConfigFilePath = (QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                      "/" + kTitle + "/" + kTitle + ".cfg")
-                         .toStdString();
-    if (!LoadConfig()) s.Palette = kDefaultPalette;
-    const QFileInfo exe(QCoreApplication::applicationFilePath());
-    const QString palPath = exe.path() + "/" + exe.completeBaseName() + ".pal";
-    if (QFileInfo::exists(palPath) && !ReadPaletteFile(palPath)) {
-        s.Palette = kDefaultPalette;
-        dialogs_.ShowMessage("\r      Error reading .PAL file, using default VT palette      \r");
-    }
-
-    // 6-8. The cell, measured in the screen font; slashed zero and glyph placement.
-    term_->Init(glyphs_->TextWidth() + s.CellAdjustW, glyphs_->TextHeight() + s.CellAdjustH,
-                glyphs_.get());
-    if (s.SlashedZero) s.SetSlashedZero(true);
-    s.ApplyGlyphPlacement();
-
-    // 9-23. Controls, layers and the fixed window geometry.
-    CreateControls();
-    PlaceControls();
-    CreatePopupMenu();
-
-    // 24. A cleared screen, an empty hidden graphics layer, the cursor home.
-    GraphicsLayer& g = term_->graphics;
-    s.ClearArea(1, 1, kCols, kRows);
-    g.GfxInk(255, 0, 0, 1);
-    g.GfxClear(0, 0, g.GfxWidth(), g.GfxHeight());
-    g.Visible = false;
-    s.MoveCursor(1, 1);
-
-    // 25. Invisible until the fade-in.
-    AlphaBlend = true;
-    SetOpacity(0);
-
-    status_ = std::make_unique<StatusBar>(clock, s, term_->pump, keys_, statusPort_);
-    status_->Image1Width = Image1->width();
-    status_->Image3Width = Image3->width();
-    term_->pump.SetHooks(this);
-    if (!connectDialog_) {
-        ownConnectDialog_ = std::make_unique<QtConnectDialogRunner>(clock);
-        connectDialog_ = ownConnectDialog_.get();
-    }
-    keyboard_ =
-        std::make_unique<Keyboard>(clock, s, term_->pump, send_, Link.LastRxTime, Link.LastTxTime);
-    connect_ = std::make_unique<ConnectCommands>(Link, dialogs_, clock, *connectDialog_,
-                                                 term_->pump.OutputPaused, DialogOpen);
-
+void TForm1::ConnectEvents() {
     connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(&Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
     connect(&Timer4, &QTimer::timeout, this, &TForm1::Timer4Timer);
-    Timer1.setInterval(ReceivePump::kTimerInterval);
+    Timer1.setInterval(Program::kTimer1Interval);
     Timer1.setTimerType(Qt::PreciseTimer);
-    Timer3.setInterval(kTimer3Interval);
-    Timer4.setInterval(kTimer4Interval);
+    Timer3.setInterval(Program::kTimer3Interval);
+    Timer4.setInterval(Program::kTimer4Interval);
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState st) {
@@ -223,17 +176,11 @@ void TForm1::FormCreate(const TForm1Setup& setup) {
     if (auto* loop = QAbstractEventDispatcher::instance())
         idleHook_ = connect(loop, &QAbstractEventDispatcher::aboutToBlock, this,
                             &TForm1::ApplicationPropertiesIdle);
-
-    // 26-27. The device-change trigger, then the threads, last.
-    if (setup.watchDevices) {
-        watch_ = std::make_unique<DeviceWatch>(Link.DeviceChanged);
-        connect_->watch = watch_.get();
-    }
-    if (setup.startThreads) StartThreads(setup);
 }
 
+// Controls, layers and the fixed window geometry around the measured cell.
 void TForm1::CreateControls() {
-    Screen& s = term_->screen;
+    const Screen& s = Term().screen;
     setFocusPolicy(Qt::StrongFocus);
 
     Bevel1 = new QFrame(this);
@@ -257,7 +204,7 @@ void TForm1::CreateControls() {
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");
 
-    Image1 = new ScreenView(*term_, Panel1);
+    Image1 = new ScreenView(*program_, Panel1);
     Image3 = new QLabel(Panel1);
     {
         QPixmap pic = QPixmap::fromImage(KeyboardOffPicture());
@@ -283,10 +230,14 @@ void TForm1::CreateControls() {
     Image3->raise();
     VTcursor->raise();
     Panel2->raise();
+
+    PlaceControls();
+    CreatePopupMenu();
+    Status().Image3Width = Image3->width();
 }
 
 void TForm1::PlaceControls() {
-    Screen& s = term_->screen;
+    const Screen& s = Term().screen;
     const int h = QFontMetrics(Label[1]->font()).height();
     for (int i = 1; i <= 8; ++i) {
         Label[i]->adjustSize();
@@ -328,34 +279,23 @@ void TForm1::CreatePopupMenu() {
     MenuItem12 = PopupMenu1->addAction("Pelmora64 - made by the Pelmora developers");
 }
 
-void TForm1::StartThreads(const TForm1Setup& setup) {
-    serialThread_ = std::make_unique<TSerialThread>(Link);
-    serialThread_->Start();
-    SoundPlayer* player = setup.player;
-    if (!player) {
-        ownPlayer_ = std::make_unique<QtSoundPlayer>();
-        player = ownPlayer_.get();
-    }
-    checkThread_ = std::make_unique<TCheckThread>(term_->screen.BellPending, Bell, clock, *player);
-    checkThread_->Start();
+void TForm1::StartTimers() {
+    Timer1.start();
+    Timer3.start();
+    Timer4.start();
 }
 
-// The configuration file arrives with the settings code; until then nothing is loaded.
-bool TForm1::LoadConfig() {
-    return false;
-}
-void TForm1::SaveConfig() {}
-// The palette reader arrives with the settings code; until then the default palette stays.
-bool TForm1::ReadPaletteFile(const QString&) {
-    return true;
+void TForm1::StopTimers() {
+    Timer1.stop();
+    Timer3.stop();
+    Timer4.stop();
 }
 
-void TForm1::SetOpacity(int value) {
-    AlphaBlendValue = std::clamp(value, 0, 255);
+void TForm1::ApplyOpacity(bool alphaBlend, int value) {
     // Headless platforms have no opacity: the fade runs its steps unseen.
     static const bool shown = QGuiApplication::platformName() != "offscreen" &&
                               QGuiApplication::platformName() != "minimal";
-    if (shown) setWindowOpacity(AlphaBlend ? AlphaBlendValue / 255.0 : 1.0);
+    if (shown) setWindowOpacity(alphaBlend ? value / 255.0 : 1.0);
 }
 
 void TForm1::ApplyCaption(const std::string& caption, const std::string& title) {
@@ -367,74 +307,9 @@ void TForm1::ApplyCaption(const std::string& caption, const std::string& title) 
     ownDialogs_.title = QString::fromStdString(title);
 }
 
-void TForm1::ApplicationPropertiesActivate() {
-    if (FirstActivation) {
-        FirstActivation = false;
-        Panel2->hide();
-        const uint64_t now = clock.NowMs();
-        for (auto* stamp : {&Link.LastRxTime, &Link.LastTxTime, &Link.LastEscTime,
-                            &Link.ConnectTime, &Link.SerialHeartbeat})
-            stamp->store(now, std::memory_order_release);
-        term_->pump.LastKeyTime = now;
-        term_->pump.LastIdleTime = now;
-        Timer1.start();
-        Timer3.start();
-        Timer4.start();
-    }
-    AppActive = true;
-}
-
-void TForm1::ApplicationPropertiesDeactivate() {
-    AppActive = false;
-}
-
-void TForm1::ApplicationPropertiesIdle() {
-    term_->pump.LastIdleTime = clock.NowMs();
-}
-
-void TForm1::Timer1Timer() {
-    if (!term_->pump.Tick()) return;
-    RepaintIfChanged();
-}
-
-void TForm1::RepaintIfChanged() {
-    if (term_->screen.Layer().NeedsFlush() || term_->graphics.Dirty) Image1->update();
-}
-
-// The paste engine and the XMODEM transfers run here once they exist.
-void TForm1::Timer3Timer() {}
-
-void TForm1::Timer4Timer() {
-    pelmora::Timer4Timer(Link, dialogs_, {});
-}
-
-void TForm1::StatusWork() {
-    if (FadeIn) {
-        if (FadeDelay < 0)
-            FadeDelay += ReceivePump::kTimerInterval;
-        else
-            SetOpacity(AlphaBlendValue + kFadeInStep);
-        if (AlphaBlendValue == 255) {
-            AlphaBlend = false;
-            SetOpacity(255);
-            FadeIn = false;
-        }
-    }
-    StatusInputs in;
-    ReadLinkInputs(Link, in);
-    in.LastEscTime = Link.LastEscTime.load(std::memory_order_acquire);
-    in.LastKeyCode = keyboard_->LastKeyCode;
-    in.LampTest = LampTest;
-    in.AppActive = AppActive;
-    in.DialogOpen = DialogOpen;
-    status_->Tick(in);
-    ApplyStatus();
-}
-
-void TForm1::ApplyStatus() {
-    StatusView& v = status_->View;
+void TForm1::ApplyStatus(const StatusView& v) {
     for (int i = 1; i <= 8; ++i) {
-        LabelView& l = v.Label[i];
+        const LabelView& l = v.Label[i];
         if (l.Caption.changed) Label[i]->setText(QString::fromStdString(l.Caption.value));
         if (l.Colour.changed) SetBackground(Label[i], l.Colour.value);
         if (l.Visible.changed) Label[i]->setVisible(l.Visible.value);
@@ -450,42 +325,37 @@ void TForm1::ApplyStatus() {
         Image3->move(v.Image3Visible.value ? v.Image3Left : 0, 0);
         Image3->setVisible(v.Image3Visible.value);
     }
-    if (v.HidePanel2) {
-        Panel2->hide();
-        Panel2->move(0, 0);
-    }
+    if (v.HidePanel2) HideBellPanel();
+}
+
+void TForm1::HideBellPanel() {
+    Panel2->hide();
+    Panel2->move(0, 0);
 }
 
 void TForm1::PlaceCursorBlock(int left, int top) {
     VTcursor->move(left, top);
 }
 
-void TForm1::MenuItem1AClick(bool fromMenu) {
-    connect_->MenuItem1AClick(fromMenu);
-}
-
-void TForm1::MenuItem1BClick() {
-    connect_->MenuItem1BClick();
+void TForm1::Repaint() {
+    Image1->update();
 }
 
 void TForm1::PopupMenu1Popup() {
-    const bool offline = Link.Link() == 0;
+    const bool offline = program_->ConnectOffered();
     MenuItem1A->setVisible(offline);
     MenuItem1B->setVisible(!offline);
 }
 
 void TForm1::MenuItem9MultiClick(QAction* sender) {
-    Screen& s = term_->screen;
-    if (sender == MenuItem9A) {
-        term_->graphics.ClearAndHide();
-    } else if (sender == MenuItem9B) {
-        s.ClearArea(1, 1, kCols, kRows);
-    } else if (sender == MenuItem9C) {
-        Link.rx.DiscardUnread();
-    } else if (sender == MenuItem9D) {
-        s.ResetScreen(0);
-    }
-    RepaintIfChanged();
+    if (sender == MenuItem9A)
+        program_->MenuItem9MultiClick(ClearReset::GraphicsLayer);
+    else if (sender == MenuItem9B)
+        program_->MenuItem9MultiClick(ClearReset::TextLayer);
+    else if (sender == MenuItem9C)
+        program_->MenuItem9MultiClick(ClearReset::RingBuffer);
+    else if (sender == MenuItem9D)
+        program_->MenuItem9MultiClick(ClearReset::ResetTerminal);
 }
 
 void TForm1::MenuItem11Click() {
@@ -497,57 +367,33 @@ void TForm1::contextMenuEvent(QContextMenuEvent* e) {
     PopupMenu1->exec(e->globalPos());
 }
 
+// Key down, then the character unless the key down consumed it.
 void TForm1::keyPressEvent(QKeyEvent* e) {
     ownKeys_.Observe(*e);
-    KeyPressToKeyboard(*keyboard_, *e);
-    RepaintIfChanged();  // the offline echo
+    KeyMapping m = MapKeyEvent(*e);
+    uint16_t vk = m.vk;
+    program_->FormKeyDown(vk, m.shift);
+    if (vk != 0 && m.hasChar) program_->FormKeyPress(m.ch);
 }
 
 void TForm1::keyReleaseEvent(QKeyEvent* e) {
     ownKeys_.Observe(*e);
-    KeyReleaseToKeyboard(*keyboard_, *e);
-    RepaintIfChanged();
+    if (e->isAutoRepeat()) return;
+    KeyMapping m = MapKeyEvent(*e);
+    program_->FormKeyUp(m.vk, m.shift);
 }
 
 // A message box during start-up leaves the application active before the window shows, and no
 // change of state follows to activate it: without this the window would stay invisible.
 void TForm1::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    if (FirstActivation && QGuiApplication::applicationState() == Qt::ApplicationActive)
+    if (program_->FirstActivation && QGuiApplication::applicationState() == Qt::ApplicationActive)
         ApplicationPropertiesActivate();
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
-    if (!destroyed_) FormDestroy();
+    FormDestroy();
     e->accept();
-}
-
-void TForm1::FormDestroy() {
-    destroyed_ = true;
-    // No tick or deferred message may run into a window that is closing.
-    Timer1.stop();
-    Timer3.stop();
-    Timer4.stop();
-    Screen& s = term_->screen;
-    s.Logging = false;
-    Link.LinkState.store(0, std::memory_order_release);
-    SaveConfig();
-    if (s.Log) s.Log->Close();
-    Link.ClosePort();
-    FadeOut();
-    clock.SleepMs(100);
-}
-
-void TForm1::FadeOut() {
-    AlphaBlend = true;
-    do {
-        const uint64_t noted = clock.NowMs();
-        SetOpacity(AlphaBlendValue - kFadeOutStep);
-        while (clock.NowMs() - noted <= uint64_t(kFadeOutRoundMs)) {
-            Pump.ProcessMessages();
-            clock.SleepMs(1);
-        }
-    } while (AlphaBlendValue > 0);
 }
 
 }  // namespace pelmora

@@ -1,5 +1,5 @@
-// The main window TForm1: builds the screen around the measured cell, owns the serial link and
-// the worker threads, runs the three timers, and turns window events into the core's calls.
+// The main window TForm1: the controls around the measured cell, the three timers, and the
+// window's events turned into the program's calls.
 #pragma once
 
 #include <QLabel>
@@ -10,38 +10,18 @@
 #include <memory>
 #include <string>
 
+#include "app/program.h"
 #include "app/status_bar.h"
 #include "core/host.h"
 #include "core/qt/qt_host.h"
-#include "input/keyboard.h"
 #include "input/qt/key_map.h"
-#include "pipeline/terminal.h"
-#include "serial/connect_command.h"
-#include "serial/link_send.h"
-#include "serial/serial_link.h"
-#include "settings/bell.h"
 #include "terminal/qt/qt_glyphs.h"
 
 class QFrame;
 
 namespace pelmora {
 
-class DeviceWatch;
-class TSerialThread;
-class TCheckThread;
 class QtSoundPlayer;
-
-// A full reset quiets the serial thread while both rings are emptied.
-class LinkResetHooks final : public ResetHooks {
-  public:
-    LinkResetHooks(SerialLink& link, MessagePump& pump) : link_(link), pump_(pump) {}
-    void ParkSerialAndEmptyRings() override { link_.HoldAndEmptyRings(pump_); }
-    void CancelPaste() override {}
-
-  private:
-    SerialLink& link_;
-    MessagePump& pump_;
-};
 
 // What a test or a tool puts in place of the real thing; null members take the real one.
 struct TForm1Setup {
@@ -50,59 +30,52 @@ struct TForm1Setup {
     ConnectDialogRunner* connectDialog = nullptr;
     KeyStates* keys = nullptr;
     SoundPlayer* player = nullptr;
-    bool startThreads = true;  // TSerialThread and TCheckThread
-    bool watchDevices = true;
+    ProgramParts* parts = nullptr;  // the worker threads and the device watch
+    ConfigStore* config = nullptr;
 };
 
-// The real clock, message boxes and key states, built before the members that use them.
+// The real platform, built before the members that use it.
 struct TForm1Platform {
     SteadyClock ownClock_;
     QtDialogs ownDialogs_;
     QtKeyStates ownKeys_;
+    QtMessagePump ownPump_;
+    RunningParts ownParts_;
+    NoConfigFiles ownConfig_;
 };
 
-class TForm1 : public QWidget, private TForm1Platform, private PumpHooks {
+// The Qt view of the program: builds one Program, turns window events into its calls, paints
+// the picture it composes and shows the status it decides.
+class TForm1 : public QWidget, private TForm1Platform, private ProgramView {
     Q_OBJECT
   public:
     explicit TForm1(const TForm1Setup& setup = {}, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    Terminal& Term() { return *term_; }
-    StatusBar& Status() { return *status_; }
-    Keyboard& Keys() { return *keyboard_; }
+    Program& Prog() { return *program_; }
+    Terminal& Term() { return program_->Term; }
+    StatusBar& Status() { return program_->Status; }
+    Keyboard& Keys() { return program_->Keys; }
+    SerialLink& Link() { return program_->Link; }
 
     // Application events.
-    void ApplicationPropertiesActivate();
-    void ApplicationPropertiesDeactivate();
-    void ApplicationPropertiesIdle();
+    void ApplicationPropertiesActivate() { program_->ApplicationPropertiesActivate(); }
+    void ApplicationPropertiesDeactivate() { program_->ApplicationPropertiesDeactivate(); }
+    void ApplicationPropertiesIdle() { program_->ApplicationPropertiesIdle(); }
 
     // Timers and the popup menu, callable by tests as the window calls them.
-    void Timer1Timer();
-    void Timer3Timer();
-    void Timer4Timer();
+    void Timer1Timer() { program_->Timer1Timer(); }
+    void Timer3Timer() { program_->Timer3Timer(); }
+    void Timer4Timer() { program_->Timer4Timer(); }
     void PopupMenu1Popup();
-    void MenuItem1AClick(bool fromMenu);
-    void MenuItem1BClick();
+    void MenuItem1AClick(bool fromMenu) { program_->MenuItem1AClick(fromMenu); }
+    void MenuItem1BClick() { program_->MenuItem1BClick(); }
     void MenuItem9MultiClick(QAction* sender);
     void MenuItem11Click();
 
     // Saves, closes and fades out; runs once, from the close event or the destructor.
-    void FormDestroy();
+    void FormDestroy() { program_->FormDestroy(); }
 
-    Clock& clock;
-    SerialLink Link;
-    QtMessagePump Pump;
-    BellSettings Bell;
-    std::string ConfigFilePath;
-
-    bool AppActive = false;
-    bool FirstActivation = true;
-    bool FadeIn = true;
-    int FadeDelay = -90;
-    bool AlphaBlend = false;
-    int AlphaBlendValue = 255;
-    bool DialogOpen = false;
-    bool LampTest = false;
     std::string ApplicationTitle;
 
     // Controls, named as on the form.
@@ -137,42 +110,26 @@ class TForm1 : public QWidget, private TForm1Platform, private PumpHooks {
     bool focusNextPrevChild(bool) override { return false; }  // Tab is a key to send
 
   private:
-    void FormCreate(const TForm1Setup& setup);
-    void CreateControls();
     void PlaceControls();
     void CreatePopupMenu();
-    void StartThreads(const TForm1Setup& setup);
-    bool LoadConfig();
-    void SaveConfig();
-    bool ReadPaletteFile(const QString& path);
-    void SetOpacity(int value);
-    void FadeOut();
-    void ApplyStatus();
-    void RepaintIfChanged();
-    void ApplyCaption(const std::string& caption, const std::string& title);
+    void ConnectEvents();
 
-    // PumpHooks
-    void StatusWork() override;
+    // ProgramView
+    void CreateControls() override;
+    void StartTimers() override;
+    void StopTimers() override;
+    void ApplyOpacity(bool alphaBlend, int value) override;
+    void ApplyCaption(const std::string& caption, const std::string& title) override;
+    void ApplyStatus(const StatusView& view) override;
     void PlaceCursorBlock(int left, int top) override;
+    void HideBellPanel() override;
+    void Repaint() override;
 
-    Dialogs& dialogs_;
-    ConnectDialogRunner* connectDialog_;
-    std::unique_ptr<ConnectDialogRunner> ownConnectDialog_;
-    KeyStates& keys_;
-    LinkSend send_;
-    LinkResetHooks resetHooks_;
-    LinkStatusPort statusPort_;
     std::unique_ptr<QtGlyphRasterizer> glyphs_;
-    std::unique_ptr<Terminal> term_;
-    std::unique_ptr<StatusBar> status_;
-    std::unique_ptr<Keyboard> keyboard_;
-    std::unique_ptr<ConnectCommands> connect_;
     std::unique_ptr<QtSoundPlayer> ownPlayer_;
-    std::unique_ptr<DeviceWatch> watch_;
-    std::unique_ptr<TSerialThread> serialThread_;
-    std::unique_ptr<TCheckThread> checkThread_;
+    std::unique_ptr<ConnectDialogRunner> ownConnectDialog_;
+    std::unique_ptr<Program> program_;
     QMetaObject::Connection idleHook_;
-    bool destroyed_ = false;
 };
 
 }  // namespace pelmora

@@ -15,29 +15,28 @@
 #include "core/qt/qt_host.h"
 #include "serial/port_io.h"
 #include "support/fake_clock.h"
+#include "support/program_fakes.h"
 #include "support/recording_dialogs.h"
 
 namespace pelmora {
 
 namespace {
 
-class SilentPlayer final : public SoundPlayer {
-  public:
-    void PlayAsync(const uint8_t*, size_t) override {}
-};
+using test::SilentPlayer;
+using test::TestParts;
 
 // A window on a fake clock with no worker threads: every tick is driven by the test.
 struct FakeWindow {
     FakeClock clock;
     RecordingDialogs dialogs;
+    TestParts parts;
     std::unique_ptr<TForm1> form;
 
     FakeWindow() {
         TForm1Setup setup;
         setup.clock = &clock;
         setup.dialogs = &dialogs;
-        setup.startThreads = false;
-        setup.watchDevices = false;
+        setup.parts = &parts;
         form = std::make_unique<TForm1>(setup);
     }
     // One Timer1 tick after an idle moment of the message loop, 15 ms later.
@@ -45,7 +44,7 @@ struct FakeWindow {
         for (int i = 0; i < n; ++i) {
             clock.Advance(15);
             form->ApplicationPropertiesIdle();
-            form->Link.SerialHeartbeat.store(clock.NowMs());
+            form->Link().SerialHeartbeat.store(clock.NowMs());
             form->Timer1Timer();
         }
     }
@@ -83,7 +82,7 @@ class PtyDialog final : public ConnectDialogRunner {
   public:
     bool ShowConnectDialog(ConnectDialogValues& v) override {
         ++shown;
-        sawDialogOpen = form && form->DialogOpen;
+        sawDialogOpen = form && form->Prog().DialogOpen;
         v.DialogPort = port;
         v.DialogBaud = 115200;
         v.DialogFrame = "8-N-1";
@@ -140,10 +139,10 @@ void MainWindowTest::startUpGeometryIsFixedAroundTheMeasuredCell() {
     QCOMPARE(s.CursorRow, 1);
     QVERIFY(!f.Term().graphics.Visible);
     QCOMPARE(f.windowTitle(), QString("Pelmora64"));
-    QVERIFY(f.AlphaBlend);
-    QCOMPARE(f.AlphaBlendValue, 0);
+    QVERIFY(f.Prog().AlphaBlend);
+    QCOMPARE(f.Prog().AlphaBlendValue, 0);
     QVERIFY(!f.Timer1.isActive() && !f.Timer3.isActive() && !f.Timer4.isActive());
-    QVERIFY(QString::fromStdString(f.ConfigFilePath).endsWith("/Pelmora64/Pelmora64.cfg"));
+    QVERIFY(QString::fromStdString(f.Prog().ConfigFilePath).endsWith("/Pelmora64/Pelmora64.cfg"));
     QCOMPARE(w.dialogs.count, 0);
 
     // The window is centred on the work area.
@@ -157,33 +156,33 @@ void MainWindowTest::timersStartAtTheFirstActivationAndTheWindowFadesIn() {
     TForm1& f = *w.form;
     w.clock.Advance(5000);
     f.ApplicationPropertiesActivate();
-    QVERIFY(f.AppActive && !f.FirstActivation);
+    QVERIFY(f.Prog().AppActive && !f.Prog().FirstActivation);
     QVERIFY(f.Timer1.isActive() && f.Timer3.isActive() && f.Timer4.isActive());
     QCOMPARE(f.Timer1.interval(), 15);
     QCOMPARE(f.Timer3.interval(), 300);
     QCOMPARE(f.Timer4.interval(), 300);
     QVERIFY(f.Panel2->isHidden());
     const uint64_t now = w.clock.NowMs();
-    QCOMPARE(f.Link.LastRxTime.load(), now);
-    QCOMPARE(f.Link.ConnectTime.load(), now);
+    QCOMPARE(f.Link().LastRxTime.load(), now);
+    QCOMPARE(f.Link().ConnectTime.load(), now);
     QCOMPARE(f.Term().pump.LastKeyTime, now);
     f.Timer1.stop();  // the test drives the ticks
 
     // Invisible for six ticks, then 17 per tick: fully opaque after fifteen more.
     w.Tick(6);
-    QCOMPARE(f.AlphaBlendValue, 0);
+    QCOMPARE(f.Prog().AlphaBlendValue, 0);
     w.Tick(1);
-    QCOMPARE(f.AlphaBlendValue, 17);
+    QCOMPARE(f.Prog().AlphaBlendValue, 17);
     w.Tick(13);
-    QVERIFY(f.FadeIn);
+    QVERIFY(f.Prog().FadeIn);
     w.Tick(1);
-    QCOMPARE(f.AlphaBlendValue, 255);
-    QVERIFY(!f.FadeIn && !f.AlphaBlend);
+    QCOMPARE(f.Prog().AlphaBlendValue, 255);
+    QVERIFY(!f.Prog().FadeIn && !f.Prog().AlphaBlend);
 
     f.ApplicationPropertiesDeactivate();
-    QVERIFY(!f.AppActive);
+    QVERIFY(!f.Prog().AppActive);
     f.ApplicationPropertiesActivate();  // later activations start nothing again
-    QVERIFY(f.AppActive);
+    QVERIFY(f.Prog().AppActive);
 }
 
 // As after a message box during start-up: the application is active before the window shows,
@@ -197,13 +196,13 @@ void MainWindowTest::windowShownIntoAnAlreadyActiveApplicationIsActivated() {
     }
     FakeWindow w;
     TForm1& f = *w.form;
-    QVERIFY(f.FirstActivation && !f.Timer1.isActive());  // nothing before the window shows
+    QVERIFY(f.Prog().FirstActivation && !f.Timer1.isActive());  // nothing before the window shows
     f.show();
-    QVERIFY(!f.FirstActivation && f.AppActive);
+    QVERIFY(!f.Prog().FirstActivation && f.Prog().AppActive);
     QVERIFY(f.Timer1.isActive() && f.Timer3.isActive() && f.Timer4.isActive());
     f.Timer1.stop();
     w.Tick(21);
-    QCOMPARE(f.AlphaBlendValue, 255);
+    QCOMPARE(f.Prog().AlphaBlendValue, 255);
 }
 
 void MainWindowTest::captionAndTitleFollowTheLinkState() {
@@ -217,14 +216,14 @@ void MainWindowTest::captionAndTitleFollowTheLinkState() {
     QCOMPARE(f.ApplicationTitle, std::string("offline"));
     QCOMPARE(f.windowIconText(), QString("offline"));
 
-    f.Link.PortName.Store("/dev/ttyUSB0");
-    f.Link.BaudRate.store(115200);
-    f.Link.LinkState.store(2);
+    f.Link().PortName.Store("/dev/ttyUSB0");
+    f.Link().BaudRate.store(115200);
+    f.Link().LinkState.store(2);
     w.Tick();
     QCOMPARE(f.windowTitle(),
              QString("/dev/ttyUSB0:115200   Graphical VT Terminal (win32)   build: 27-dec-2021"));
     QCOMPARE(f.ApplicationTitle, std::string("/dev/ttyUSB0:115200"));
-    f.Link.LinkState.store(0);
+    f.Link().LinkState.store(0);
 }
 
 void MainWindowTest::statusLabelsShowTimesAndRingUsage() {
@@ -232,9 +231,9 @@ void MainWindowTest::statusLabelsShowTimesAndRingUsage() {
     TForm1& f = *w.form;
     f.ApplicationPropertiesActivate();
     f.Timer1.stop();
-    f.LampTest = true;                  // every lamp visible while offline
+    f.Prog().LampTest = true;           // every lamp visible while offline
     f.Term().pump.OutputPaused = true;  // the ring keeps what the test puts in
-    f.Link.LastRxTime.store(w.clock.NowMs());
+    f.Link().LastRxTime.store(w.clock.NowMs());
     w.clock.Advance(75000 - 15);
     w.Tick();
     QCOMPARE(f.Label[2]->text(), QString("01:15"));
@@ -253,7 +252,7 @@ void MainWindowTest::statusLabelsShowTimesAndRingUsage() {
     for (const Case& c : cases) {
         // The smallest count that gives the percentage.
         const int32_t used = int32_t((int64_t(c.pct) * RxRing::kSize + 99) / 100);
-        f.Link.rx.PublishWrite(f.Link.rx.ReadIndex() + used);
+        f.Link().rx.PublishWrite(f.Link().rx.ReadIndex() + used);
         w.Tick();
         QCOMPARE(f.Label[4]->text(), QString("%1%").arg(c.pct, 2, 10, QChar('0')));
         QCOMPARE(w.S().RxOverload, c.overload);
@@ -315,15 +314,15 @@ void MainWindowTest::offlineEchoShowsTypedKeysOnTheLocalScreen() {
         w.clock.Advance(100);
         QTest::keyClick(&f, c.key, c.mods);
         QCOMPARE(w.Row(1), std::string(c.shown));
-        QCOMPARE(f.Link.LastTxTime.load() <= w.clock.NowMs(), true);
+        QCOMPARE(f.Link().LastTxTime.load() <= w.clock.NowMs(), true);
     }
     QCOMPARE(w.S().CursorCol, 9);  // the tab stop
 
     // A typed character stamps both times and shows in Label1; Enter returns the carriage.
     w.clock.Advance(1000);
     QTest::keyClick(&f, Qt::Key_B);
-    QCOMPARE(f.Link.LastRxTime.load(), w.clock.NowMs());
-    QCOMPARE(f.Link.LastTxTime.load(), w.clock.NowMs());
+    QCOMPARE(f.Link().LastRxTime.load(), w.clock.NowMs());
+    QCOMPARE(f.Link().LastTxTime.load(), w.clock.NowMs());
     QTest::keyClick(&f, Qt::Key_Return);
     QCOMPARE(w.S().CursorCol, 1);
     w.Tick();
@@ -342,10 +341,10 @@ void MainWindowTest::popupMenuOffersConnectOrDisconnectAndClearsAndResets() {
     TForm1& f = *w.form;
     f.PopupMenu1Popup();
     QVERIFY(f.MenuItem1A->isVisible() && !f.MenuItem1B->isVisible());
-    f.Link.LinkState.store(2);
+    f.Link().LinkState.store(2);
     f.PopupMenu1Popup();
     QVERIFY(!f.MenuItem1A->isVisible() && f.MenuItem1B->isVisible());
-    f.Link.LinkState.store(0);
+    f.Link().LinkState.store(0);
     QCOMPARE(f.MenuItem1A->text(), QString("CONNECT"));
     QCOMPARE(f.MenuItem1B->text(), QString("DISCONNECT"));
     QCOMPARE(f.MenuItem9->title(), QString("clear/reset"));
@@ -363,16 +362,16 @@ void MainWindowTest::popupMenuOffersConnectOrDisconnectAndClearsAndResets() {
     QCOMPARE(w.Row(1), std::string());
     QCOMPARE(w.S().CursorCol, 4);  // the cursor stays
 
-    for (uint8_t b : {'a', 'b', 'c'}) f.Link.rx.Push(b);
+    for (uint8_t b : {'a', 'b', 'c'}) f.Link().rx.Push(b);
     f.MenuItem9C->trigger();
-    QVERIFY(f.Link.rx.Empty());
+    QVERIFY(f.Link().rx.Empty());
 
     w.S().ForeColour = 2;
-    f.Link.rx.Push('d');
+    f.Link().rx.Push('d');
     f.MenuItem9D->trigger();
     QCOMPARE(w.S().CursorCol, 1);
     QCOMPARE(w.S().ForeColour, w.S().DefaultFore);
-    QVERIFY(f.Link.rx.Empty());
+    QVERIFY(f.Link().rx.Empty());
 }
 
 void MainWindowTest::timer4ShowsAWaitingDeferredMessage() {
@@ -380,13 +379,13 @@ void MainWindowTest::timer4ShowsAWaitingDeferredMessage() {
     TForm1& f = *w.form;
     f.Timer4Timer();
     QCOMPARE(w.dialogs.count, 0);
-    f.Link.PostPending(37, "/dev/ttyUSB0", 2);
+    f.Link().PostPending(37, "/dev/ttyUSB0", 2);
     f.Timer4Timer();
     QCOMPARE(w.dialogs.count, 1);
     QVERIFY(w.dialogs.log.find("Pelmora - Error") != std::string::npos);
     QVERIFY(w.dialogs.log.find("Unable to locate serial port:") != std::string::npos);
     QVERIFY(w.dialogs.log.find("/dev/ttyUSB0") != std::string::npos);
-    QCOMPARE(f.Link.PendingMessage.load(), 0);
+    QCOMPARE(f.Link().PendingMessage.load(), 0);
     f.Timer4Timer();
     QCOMPARE(w.dialogs.count, 1);
 
@@ -402,14 +401,14 @@ void MainWindowTest::exitSavesClosesAndFadesOut() {
     f.ApplicationPropertiesActivate();
     f.Timer1.stop();
     w.Tick(25);
-    QCOMPARE(f.AlphaBlendValue, 255);
+    QCOMPARE(f.Prog().AlphaBlendValue, 255);
     const uint64_t before = w.clock.NowMs();
     f.MenuItem11->trigger();
     QVERIFY(!f.isVisible());
-    QVERIFY(f.AlphaBlend);
-    QCOMPARE(f.AlphaBlendValue, 0);
+    QVERIFY(f.Prog().AlphaBlend);
+    QCOMPARE(f.Prog().AlphaBlendValue, 0);
     QVERIFY(!f.Timer1.isActive() && !f.Timer4.isActive());
-    QCOMPARE(f.Link.Link(), 0);
+    QCOMPARE(f.Link().Link(), 0);
     // 300 ms hand-over to the serial thread, 22 fade rounds of just over 15 ms, 100 ms sleep.
     const uint64_t took = w.clock.NowMs() - before;
     QVERIFY2(took >= 22 * 16 + 100 && took < 1000, qPrintable(QString::number(took)));
@@ -436,11 +435,11 @@ void MainWindowTest::connectsToAPtySendsKeysAndShowsTextAndGraphics() {
     f.ApplicationPropertiesActivate();
 
     // The quick reconnect with remembered settings: no dialog.
-    f.Link.SavedPort = name;
-    f.Link.SavedBaud = 38400;
-    f.Link.SavedFrame = "8-N-1";
+    f.Link().SavedPort = name;
+    f.Link().SavedBaud = 38400;
+    f.Link().SavedFrame = "8-N-1";
     f.MenuItem1AClick(false);
-    QVERIFY2(f.Link.Link() == 2, dialogs.log.c_str());
+    QVERIFY2(f.Link().Link() == 2, dialogs.log.c_str());
     QCOMPARE(dialog.shown, 0);
     QTRY_COMPARE(
         f.windowTitle(),
@@ -475,12 +474,12 @@ void MainWindowTest::connectsToAPtySendsKeysAndShowsTextAndGraphics() {
 
     // DISCONNECT, then CONNECT through the dialog.
     f.MenuItem1BClick();
-    QCOMPARE(f.Link.Link(), 0);
+    QCOMPARE(f.Link().Link(), 0);
     QTRY_VERIFY(f.windowTitle().startsWith("Graphical VT Terminal"));
     f.MenuItem1A->trigger();
     QCOMPARE(dialog.shown, 1);
-    QVERIFY(dialog.sawDialogOpen && !f.DialogOpen);
-    QCOMPARE(f.Link.Link(), 2);
+    QVERIFY(dialog.sawDialogOpen && !f.Prog().DialogOpen);
+    QCOMPARE(f.Link().Link(), 2);
     QTRY_VERIFY(f.windowTitle().startsWith(QString("%1:115200").arg(name)));
 
     // Closing while connected does not hang, and leaves the port closed.
@@ -488,8 +487,8 @@ void MainWindowTest::connectsToAPtySendsKeysAndShowsTextAndGraphics() {
     t.start();
     f.close();
     QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
-    QCOMPARE(f.Link.Link(), 0);
-    QCOMPARE(f.Link.PortHandle.load(), kInvalidPort);
+    QCOMPARE(f.Link().Link(), 0);
+    QCOMPARE(f.Link().PortHandle.load(), kInvalidPort);
     form.reset();
     close(slave);
     close(master);

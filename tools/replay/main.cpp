@@ -13,14 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "core/host.h"
+#include "core/qt/qt_image.h"
 #include "pipeline/terminal.h"
-#include "serial/deferred_messages.h"
-#include "serial/device_watch.h"
 #include "serial/link_send.h"
-#include "serial/open_port.h"
 #include "serial/serial_link.h"
-#include "serial/serial_thread.h"
 #include "terminal/qt/qt_glyphs.h"
 
 using namespace pelmora;
@@ -68,9 +66,7 @@ int Usage() {
 }
 
 bool SavePng(const Bitmap& b, const std::string& path) {
-    QImage img(reinterpret_cast<const uchar*>(b.pixels.data()), b.width, b.height,
-               b.width * int(sizeof(Pixel)), QImage::Format_RGB32);
-    return img.save(QString::fromStdString(path), "PNG");
+    return BitmapImage(b).save(QString::fromStdString(path), "PNG");
 }
 
 std::string Hex(const std::string& s) {
@@ -118,8 +114,26 @@ void InitTerminal(Terminal& term, QtGlyphRasterizer& glyphs) {
               glyphs.TextHeight() + term.screen.CellAdjustH, &glyphs);
 }
 
-// A headless connection: open the port as the connect command does, then run the serial
-// thread and the receive tick until the link closes or the line has been quiet long enough.
+// A headless program has nothing to ask: no connect dialog, no keys held.
+class NoConnectDialog final : public ConnectDialogRunner {
+  public:
+    bool ShowConnectDialog(ConnectDialogValues&) override { return false; }
+};
+
+class NoKeysHeld final : public KeyStates {
+  public:
+    bool CapsLockOn() const override { return false; }
+    bool ShiftDown() const override { return false; }
+};
+
+class SilentPlayer final : public SoundPlayer {
+  public:
+    void PlayAsync(const uint8_t*, size_t) override {}
+};
+
+// A headless connection: the program as the window builds it, connected by the reconnect
+// command with the given settings, its timers run in a loop until the link closes or the line
+// has been quiet long enough.
 int RunPort(const Options& opt) {
     constexpr std::string_view kParityLetters = "NOE";
     const std::string& f = opt.frame;
@@ -131,56 +145,79 @@ int RunPort(const Options& opt) {
         return 2;
     }
     SteadyClock clock;
-    auto link = std::make_unique<SerialLink>(clock);
-    DeviceWatch watch(link->DeviceChanged);
-    watch.WatchFolderOf(opt.port);
     StderrDialogs dialogs;
-    LinkSend send(*link);
-    std::string sent;
-    send.record = &sent;
-    Terminal term(clock, link->rx, send, &dialogs);
+    NullPump pump;
     QtGlyphRasterizer glyphs(kClassicFamily, 9);
-    InitTerminal(term, glyphs);
+    SilentPlayer player;
+    NoKeysHeld keys;
+    NoConnectDialog connectDialog;
+    RunningParts parts;
+    NoConfigFiles config;  // a tool run leaves the user's settings alone
+    HeadlessView view;
+    auto program = std::make_unique<Program>(
+        ProgramServices{
+            .clock = clock,
+            .dialogs = dialogs,
+            .pump = pump,
+            .font = {glyphs, glyphs.TextWidth(), glyphs.TextHeight()},
+            .player = player,
+            .keys = keys,
+            .connectDialog = connectDialog,
+            .parts = parts,
+            .config = config,
+            .ConfigFilePath = {},
+            .PaletteFilePath = {},
+        },
+        view);
+    Program& p = *program;
+    SerialLink& link = p.Link;
+    std::string sent;
+    p.Send.record = &sent;
+    p.FormCreate();
+    p.ApplicationPropertiesActivate();
 
-    OpenPort(*link, dialogs, clock, opt.port, opt.baud, f[0] - '0', int32_t(parity), f[4] - '0',
-             term.pump.OutputPaused);
-    if (link->Link() != 2) return 2;
-    link->io.Escape(link->PortHandle.load(std::memory_order_acquire), EscapeFunction::SetDtr);
+    link.SavedPort = opt.port;
+    link.SavedBaud = opt.baud;
+    link.SavedFrame = {f[0], '-', kParityLetters[parity], '-', f[4]};
+    p.MenuItem1AClick(false);
+    if (link.Link() != kConnected) return 2;
 
-    TSerialThread thread(*link);
-    thread.Start();
+    int32_t code = 0;
+    auto showMessage = [&] {
+        if (int32_t shown = p.Timer4Timer()) code = shown;
+    };
     uint64_t quietSince = clock.NowMs();
-    uint64_t lastRx = link->LastRxTime.load();
-    while (link->Link() == 2) {
-        term.pump.LastIdleTime = clock.NowMs();
-        term.pump.Tick();
-        uint64_t rxTime = link->LastRxTime.load();
-        if (rxTime != lastRx || !link->rx.Empty()) {
+    uint64_t lastRx = link.LastRxTime.load();
+    uint64_t lastSlowTick = clock.NowMs();
+    while (link.Link() == kConnected) {
+        p.ApplicationPropertiesIdle();
+        p.Timer1Timer();
+        if (clock.NowMs() - lastSlowTick >= uint64_t(Program::kTimer3Interval)) {
+            lastSlowTick = clock.NowMs();
+            p.Timer3Timer();
+            showMessage();
+        }
+        uint64_t rxTime = link.LastRxTime.load();
+        if (rxTime != lastRx || !link.rx.Empty()) {
             lastRx = rxTime;
             quietSince = clock.NowMs();
         } else if (clock.NowMs() - quietSince >= uint64_t(std::max(opt.idleMs, 0))) {
             break;
         }
-        clock.SleepMs(ReceivePump::kTimerInterval);
+        clock.SleepMs(Program::kTimer1Interval);
     }
     // What arrived before the link closed is still shown.
-    while (!link->rx.Empty()) {
-        term.pump.LastIdleTime = clock.NowMs();
-        term.pump.Tick();
+    while (!link.rx.Empty()) {
+        p.ApplicationPropertiesIdle();
+        p.Timer1Timer();
     }
-    int32_t linkState = link->Link();
-    if (linkState == 2) link->ClosePort();
-    thread.Stop();
+    const int32_t linkState = link.Link();
+    p.FormDestroy();
+    showMessage();
 
-    int32_t code = link->PendingMessage.load(std::memory_order_acquire);
-    if (code != 0) {
-        int32_t args[4];
-        for (int i = 0; i < 4; ++i) args[i] = link->PendingArgs[i].load();
-        StderrDialogs::Print(DeferredMessageText(code, link->PendingText.Load(), args, ""));
-    }
-    PrintScreen(term, sent);
+    PrintScreen(p.Term, sent);
     std::printf("link %d %d\n", linkState, code);
-    return SavePictures(term, opt) ? 0 : 2;
+    return SavePictures(p.Term, opt) ? 0 : 2;
 }
 
 }  // namespace

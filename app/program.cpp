@@ -1,0 +1,299 @@
+#include "app/program.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "serial/deferred_messages.h"
+#include "serial/device_watch.h"
+#include "serial/serial_thread.h"
+#include "settings/check_thread.h"
+
+namespace pelmora {
+
+namespace {
+constexpr std::string_view kPaletteFileError =
+    "\r      Error reading .PAL file, using default VT palette      \r";
+}  // namespace
+
+std::unique_ptr<DeviceWatch> RunningParts::WatchDevices(std::atomic<uint8_t>& deviceChanged) {
+    return std::make_unique<DeviceWatch>(deviceChanged);
+}
+
+std::unique_ptr<TSerialThread> RunningParts::StartSerialThread(SerialLink& link) {
+    auto thread = std::make_unique<TSerialThread>(link);
+    thread->Start();
+    return thread;
+}
+
+std::unique_ptr<TCheckThread> RunningParts::StartCheckThread(std::atomic<uint8_t>& bellPending,
+                                                             const BellSettings& bell, Clock& clock,
+                                                             SoundPlayer& player) {
+    auto thread = std::make_unique<TCheckThread>(bellPending, bell, clock, player);
+    thread->Start();
+    return thread;
+}
+
+Program::Program(ProgramServices services, ProgramView& view)
+    : clock(services.clock),
+      ConfigFilePath(std::move(services.ConfigFilePath)),
+      PaletteFilePath(std::move(services.PaletteFilePath)),
+      Link(clock),
+      Send(Link),
+      Term(clock, Link.rx, Send, &services.dialogs),
+      StatusPort(Link),
+      Status(clock, Term.screen, Term.pump, services.keys, StatusPort),
+      Keys(clock, Term.screen, Term.pump, Send, Link.LastRxTime, Link.LastTxTime),
+      Connection(Link, services.dialogs, clock, services.connectDialog, Term.pump.OutputPaused,
+                 DialogOpen),
+      view_(view),
+      dialogs_(services.dialogs),
+      pump_(services.pump),
+      font_(services.font),
+      player_(services.player),
+      parts_(services.parts),
+      config_(services.config) {
+    Term.SetResetHooks(this);
+    Term.pump.SetHooks(this);
+    Term.vt.LastEscTime = &Link.LastEscTime;  // one stamp: escapes and connects both set it
+}
+
+Program::~Program() {
+    // The bell thread plays through the player, the serial thread fills the link's rings.
+    checkThread_.reset();
+    serialThread_.reset();
+    watch_.reset();
+}
+
+// ---- Start-up ----
+
+void Program::FormCreate() {
+    NameTheWindow();
+    LoadSettings();
+    MeasureTheCell();
+    view_.CreateControls();
+    Status.Image1Width = kCols * Term.screen.CellWidth;
+    ClearTheScreen();
+    HideUntilFadeIn();
+    WatchDevices();
+    StartThreads();
+}
+
+// The title is also the name the configuration is found under, so it comes first.
+void Program::NameTheWindow() {
+    view_.ApplyCaption(kTitle, kTitle);
+}
+
+// The configuration, else the default palette; then the palette file next to the program.
+void Program::LoadSettings() {
+    Screen& s = Term.screen;
+    if (!config_.LoadConfig(ConfigFilePath, *this)) s.Palette = kDefaultPalette;
+    std::error_code ec;
+    if (!PaletteFilePath.empty() && std::filesystem::exists(PaletteFilePath, ec) &&
+        !config_.ReadPaletteFile(PaletteFilePath, s.Palette)) {
+        s.Palette = kDefaultPalette;
+        dialogs_.ShowMessage(kPaletteFileError);
+    }
+}
+
+// The cell in the screen font, with the slashed zero and the glyph placement.
+void Program::MeasureTheCell() {
+    Screen& s = Term.screen;
+    Term.Init(font_.TextWidth + s.CellAdjustW, font_.TextHeight + s.CellAdjustH, &font_.glyphs);
+    if (s.SlashedZero) s.SetSlashedZero(true);
+    s.ApplyGlyphPlacement();
+}
+
+// A cleared screen, an empty hidden graphics layer, the cursor home.
+void Program::ClearTheScreen() {
+    Screen& s = Term.screen;
+    GraphicsLayer& g = Term.graphics;
+    s.ClearArea(1, 1, kCols, kRows);
+    g.GfxInk(255, 0, 0, 1);
+    g.GfxClear(0, 0, g.GfxWidth(), g.GfxHeight());
+    g.Visible = false;
+    s.MoveCursor(1, 1);
+}
+
+void Program::HideUntilFadeIn() {
+    AlphaBlend = true;
+    SetOpacity(0);
+}
+
+void Program::WatchDevices() {
+    watch_ = parts_.WatchDevices(Link.DeviceChanged);
+    Connection.watch = watch_.get();
+}
+
+// Last: the threads use the rings, the screen and the bell that the steps above made ready.
+void Program::StartThreads() {
+    serialThread_ = parts_.StartSerialThread(Link);
+    checkThread_ = parts_.StartCheckThread(Term.screen.BellPending, Bell, clock, player_);
+}
+
+// ---- Application events ----
+
+void Program::ApplicationPropertiesActivate() {
+    if (FirstActivation) {
+        FirstActivation = false;
+        view_.HideBellPanel();
+        // Every time stamp starts now (the paste engine's three will join them).
+        const uint64_t now = clock.NowMs();
+        Link.StampAll(now);
+        Term.pump.LastKeyTime = now;
+        Term.pump.LastIdleTime = now;
+        view_.StartTimers();
+    }
+    AppActive = true;
+}
+
+void Program::ApplicationPropertiesDeactivate() {
+    AppActive = false;
+}
+
+void Program::ApplicationPropertiesIdle() {
+    Term.pump.LastIdleTime = clock.NowMs();
+}
+
+// ---- Timers ----
+
+void Program::Timer1Timer() {
+    if (!Term.pump.Tick()) return;
+    RepaintIfChanged();
+}
+
+// The paste engine and the XMODEM transfers run here once they exist.
+void Program::Timer3Timer() {}
+
+// The log file name joins the message once the log exists.
+int32_t Program::Timer4Timer() {
+    return pelmora::Timer4Timer(Link, dialogs_, {});
+}
+
+void Program::RepaintIfChanged() {
+    if (Term.NeedsRepaint()) view_.Repaint();
+}
+
+void Program::StatusWork() {
+    FadeInStep();
+    StatusInputs in;
+    ReadLinkInputs(Link, in);
+    in.LastEscTime = Link.LastEscTime.load(std::memory_order_acquire);
+    in.LastKeyCode = Keys.LastKeyCode;
+    in.LampTest = LampTest;
+    in.AppActive = AppActive;
+    in.DialogOpen = DialogOpen;
+    Status.Tick(in);
+    view_.ApplyStatus(Status.View);
+}
+
+void Program::PlaceCursorBlock(int left, int top) {
+    view_.PlaceCursorBlock(left, top);
+}
+
+// Invisible for the first ticks, then brighter each tick until opaque.
+void Program::FadeInStep() {
+    if (!FadeIn) return;
+    if (FadeDelay < 0)
+        FadeDelay += kTimer1Interval;
+    else
+        SetOpacity(AlphaBlendValue + kFadeInStep);
+    if (AlphaBlendValue == 255) {
+        AlphaBlend = false;
+        SetOpacity(255);
+        FadeIn = false;
+    }
+}
+
+void Program::SetOpacity(int value) {
+    AlphaBlendValue = std::clamp(value, 0, 255);
+    view_.ApplyOpacity(AlphaBlend, AlphaBlendValue);
+}
+
+// ---- Menu and keys ----
+
+void Program::MenuItem1AClick(bool fromMenu) {
+    Connection.MenuItem1AClick(fromMenu);
+}
+
+void Program::MenuItem1BClick() {
+    Connection.MenuItem1BClick();
+}
+
+void Program::MenuItem9MultiClick(ClearReset item) {
+    Screen& s = Term.screen;
+    switch (item) {
+        case ClearReset::GraphicsLayer: Term.graphics.ClearAndHide(); break;
+        case ClearReset::TextLayer: s.ClearArea(1, 1, kCols, kRows); break;
+        case ClearReset::RingBuffer: Link.rx.DiscardUnread(); break;
+        case ClearReset::ResetTerminal: s.ResetScreen(0); break;
+    }
+    RepaintIfChanged();
+}
+
+void Program::ParkSerialAndEmptyRings() {
+    Link.HoldAndEmptyRings(pump_);
+}
+
+void Program::FormKeyDown(uint16_t& key, ShiftState shift) {
+    Keys.FormKeyDown(key, shift);
+    RepaintIfChanged();  // the offline echo
+}
+
+void Program::FormKeyPress(char& key) {
+    Keys.FormKeyPress(key);
+    RepaintIfChanged();
+}
+
+void Program::FormKeyUp(uint16_t& key, ShiftState shift) {
+    Keys.FormKeyUp(key, shift);
+    RepaintIfChanged();
+}
+
+// ---- Shut-down ----
+
+void Program::FormDestroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    StopTheTimers();
+    StopLogging();
+    SaveConfig();
+    CloseLog();
+    Link.ClosePort();  // offline first, then the hand-over to the serial thread
+    FadeOut();
+    clock.SleepMs(kFinalSleepMs);
+}
+
+// No tick or deferred message may run into a window that is closing.
+void Program::StopTheTimers() {
+    view_.StopTimers();
+}
+
+// Nothing more goes into the log (the trace will be switched off here too).
+void Program::StopLogging() {
+    Term.screen.Logging = false;
+}
+
+void Program::SaveConfig() {
+    config_.SaveConfig(ConfigFilePath, *this);
+}
+
+// Flushed and closed, errors ignored.
+void Program::CloseLog() {
+    if (Term.screen.Log) Term.screen.Log->Close();
+}
+
+// A step down every round, with the window's events handled between steps.
+void Program::FadeOut() {
+    AlphaBlend = true;
+    do {
+        const uint64_t noted = clock.NowMs();
+        SetOpacity(AlphaBlendValue - kFadeOutStep);
+        while (clock.NowMs() - noted <= uint64_t(kFadeOutRoundMs)) {
+            pump_.ProcessMessages();
+            clock.SleepMs(1);
+        }
+    } while (AlphaBlendValue > 0);
+}
+
+}  // namespace pelmora

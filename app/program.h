@@ -1,0 +1,248 @@
+// Program: everything the terminal is apart from its windows. The link and its threads, the
+// device watch, the composed terminal, the keyboard, the status bar's decisions, the bell, the
+// deferred messages and the connect commands, with the main window's life cycle, its timer
+// steps and its menu actions. The Qt window, the headless tool and the tests each build one and
+// give it the platform through the interfaces below; the window only shows what it decides.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/status_bar.h"
+#include "core/bitmap.h"
+#include "core/host.h"
+#include "input/key_states.h"
+#include "input/keyboard.h"
+#include "pipeline/terminal.h"
+#include "serial/connect_command.h"
+#include "serial/link_send.h"
+#include "serial/serial_link.h"
+#include "settings/bell.h"
+#include "settings/sound_player.h"
+#include "terminal/text_layer.h"
+
+namespace pelmora {
+
+class DeviceWatch;
+class TSerialThread;
+class TCheckThread;
+class Program;
+
+// What the program asks of its window. Each call is a fact the window shows; none asks it to
+// decide anything. The headless tool shows nothing (HeadlessView).
+class ProgramView {
+  public:
+    virtual ~ProgramView() = default;
+    // The controls around the measured cell: labels, frame, layers, menu and fixed geometry.
+    virtual void CreateControls() = 0;
+    virtual void StartTimers() = 0;  // Timer1, Timer3 and Timer4
+    virtual void StopTimers() = 0;
+    virtual void ApplyOpacity(bool alphaBlend, int value) = 0;  // value 0 (invisible) .. 255
+    virtual void ApplyCaption(const std::string& caption, const std::string& title) = 0;
+    virtual void ApplyStatus(const StatusView& view) = 0;  // only what changed is marked
+    virtual void PlaceCursorBlock(int left, int top) = 0;
+    virtual void HideBellPanel() = 0;  // Panel2
+    virtual void Repaint() = 0;        // the composed picture changed
+};
+
+class HeadlessView final : public ProgramView {
+  public:
+    void CreateControls() override {}
+    void StartTimers() override {}
+    void StopTimers() override {}
+    void ApplyOpacity(bool, int) override {}
+    void ApplyCaption(const std::string&, const std::string&) override {}
+    void ApplyStatus(const StatusView&) override {}
+    void PlaceCursorBlock(int, int) override {}
+    void HideBellPanel() override {}
+    void Repaint() override {}
+};
+
+// The parts that run on their own: the device watch and the two worker threads. The window and
+// the tool take RunningParts; tests that drive every step themselves give none.
+class ProgramParts {
+  public:
+    virtual ~ProgramParts() = default;
+    // Raises deviceChanged when device nodes come and go; null: nothing watches.
+    virtual std::unique_ptr<DeviceWatch> WatchDevices(std::atomic<uint8_t>& deviceChanged) = 0;
+    // Started threads; null: the caller runs their cycles itself, or not at all.
+    virtual std::unique_ptr<TSerialThread> StartSerialThread(SerialLink& link) = 0;
+    virtual std::unique_ptr<TCheckThread> StartCheckThread(std::atomic<uint8_t>& bellPending,
+                                                           const BellSettings& bell, Clock& clock,
+                                                           SoundPlayer& player) = 0;
+};
+
+class RunningParts final : public ProgramParts {
+  public:
+    std::unique_ptr<DeviceWatch> WatchDevices(std::atomic<uint8_t>& deviceChanged) override;
+    std::unique_ptr<TSerialThread> StartSerialThread(SerialLink& link) override;
+    std::unique_ptr<TCheckThread> StartCheckThread(std::atomic<uint8_t>& bellPending,
+                                                   const BellSettings& bell, Clock& clock,
+                                                   SoundPlayer& player) override;
+};
+
+// Where the settings are kept between runs. The settings code brings the configuration file
+// and the palette reader; until then NoConfigFiles loads nothing and saves nothing.
+class ConfigStore {
+  public:
+    virtual ~ConfigStore() = default;
+    // False when nothing was loaded: the settings stand as they are, the palette is the default.
+    virtual bool LoadConfig(const std::string& path, Program& program) = 0;
+    virtual void SaveConfig(const std::string& path, const Program& program) = 0;
+    // The palette file's 16 colour values; false when the file cannot be read.
+    virtual bool ReadPaletteFile(const std::string& path, std::array<ColourValue, 16>& palette) = 0;
+};
+
+class NoConfigFiles final : public ConfigStore {
+  public:
+    bool LoadConfig(const std::string&, Program&) override { return false; }
+    void SaveConfig(const std::string&, const Program&) override {}
+    bool ReadPaletteFile(const std::string&, std::array<ColourValue, 16>&) override { return true; }
+};
+
+// The screen font: its glyphs, and the size of "#" in it that the cell is measured from. The
+// font dialog will hand in a new one.
+struct ScreenFont {
+    GlyphRasterizer& glyphs;
+    int TextWidth = 0;
+    int TextHeight = 0;
+};
+
+// The platform, as the program sees it.
+struct ProgramServices {
+    Clock& clock;
+    Dialogs& dialogs;
+    MessagePump& pump;
+    ScreenFont font;
+    SoundPlayer& player;
+    KeyStates& keys;
+    ConnectDialogRunner& connectDialog;
+    ProgramParts& parts;
+    ConfigStore& config;
+    std::string ConfigFilePath;   // the per-user configuration file
+    std::string PaletteFilePath;  // next to the program; read when it exists
+};
+
+// The clear/reset submenu of the popup menu.
+enum class ClearReset : uint8_t { GraphicsLayer, TextLayer, RingBuffer, ResetTerminal };
+
+class Program final : private PumpHooks, private ResetHooks {
+  public:
+    static constexpr const char* kTitle = "Pelmora64";
+    static constexpr int kTimer1Interval = ReceivePump::kTimerInterval;
+    static constexpr int kTimer3Interval = 300;  // 15 while pasting, once the paste engine exists
+    static constexpr int kTimer4Interval = 300;
+    static constexpr int kFadeDelayStart = -90;
+    static constexpr int kFadeInStep = 17;
+    static constexpr int kFadeOutStep = 12;
+    static constexpr int kFadeOutRoundMs = 15;
+    static constexpr int kFinalSleepMs = 100;
+
+    // Builds the parts; nothing runs and the window is not asked for anything until FormCreate.
+    Program(ProgramServices services, ProgramView& view);
+    ~Program() override;  // stops the threads; FormDestroy is the caller's, while its view lives
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // Start-up: the window exists but is invisible; threads run, timers wait for activation.
+    void FormCreate();
+
+    // Application events.
+    void ApplicationPropertiesActivate();
+    void ApplicationPropertiesDeactivate();
+    void ApplicationPropertiesIdle();
+
+    // The three timers' work.
+    void Timer1Timer();
+    void Timer3Timer();
+    // Shows a waiting deferred message; returns its code, 0 when none waited.
+    int32_t Timer4Timer();
+
+    // The popup menu.
+    bool ConnectOffered() const { return Link.Link() == kOffline; }  // else DISCONNECT
+    void MenuItem1AClick(bool fromMenu);  // CONNECT; false: the reconnect hot key
+    void MenuItem1BClick();               // DISCONNECT
+    void MenuItem9MultiClick(ClearReset item);
+
+    // Keys, already mapped onto virtual-key codes; the offline echo repaints.
+    void FormKeyDown(uint16_t& key, ShiftState shift);
+    void FormKeyPress(char& key);
+    void FormKeyUp(uint16_t& key, ShiftState shift);
+
+    // Shut-down: saved, closed and faded out. Runs once; later calls do nothing.
+    void FormDestroy();
+    bool Destroyed() const { return destroyed_; }
+
+    // The picture of the character area; composing it clears the need to repaint.
+    const Bitmap& Compose() { return Term.Compose(); }
+    // Asks the window to repaint when the text or the graphics changed since the last picture.
+    void RepaintIfChanged();
+
+    Clock& clock;
+    const std::string ConfigFilePath;
+    const std::string PaletteFilePath;
+
+    bool AppActive = false;
+    bool FirstActivation = true;
+    bool FadeIn = true;
+    int FadeDelay = kFadeDelayStart;
+    bool AlphaBlend = false;  // the window's alpha blending, on while fading
+    int AlphaBlendValue = 255;
+    bool DialogOpen = false;
+    bool LampTest = false;
+
+    SerialLink Link;
+    BellSettings Bell;
+    LinkSend Send;
+    Terminal Term;
+    LinkStatusPort StatusPort;
+    StatusBar Status;
+    Keyboard Keys;
+    ConnectCommands Connection;
+
+  private:
+    // Start-up steps.
+    void NameTheWindow();
+    void LoadSettings();
+    void MeasureTheCell();
+    void ClearTheScreen();
+    void HideUntilFadeIn();
+    void WatchDevices();
+    void StartThreads();
+
+    // Shut-down steps.
+    void StopTheTimers();
+    void StopLogging();
+    void SaveConfig();
+    void CloseLog();
+    void FadeOut();
+
+    void FadeInStep();
+    void SetOpacity(int value);
+
+    // PumpHooks: the status-bar work of each tick, the cursor block.
+    void StatusWork() override;
+    void PlaceCursorBlock(int left, int top) override;
+    // ResetHooks: a full reset quiets the serial thread while both rings are emptied.
+    void ParkSerialAndEmptyRings() override;
+    void CancelPaste() override {}  // the paste engine's, once it exists
+
+    ProgramView& view_;
+    Dialogs& dialogs_;
+    MessagePump& pump_;
+    ScreenFont font_;
+    SoundPlayer& player_;
+    ProgramParts& parts_;
+    ConfigStore& config_;
+    bool destroyed_ = false;
+
+    // Last, so they stop first: they use everything above.
+    std::unique_ptr<DeviceWatch> watch_;
+    std::unique_ptr<TSerialThread> serialThread_;
+    std::unique_ptr<TCheckThread> checkThread_;
+};
+
+}  // namespace pelmora

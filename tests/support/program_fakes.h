@@ -1,0 +1,105 @@
+// Stand-ins for the program's platform: parts that start nothing (or only the serial thread),
+// a silent player, key states the test sets, a view and a configuration store that record.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "serial/device_watch.h"
+#include "serial/serial_thread.h"
+#include "settings/check_thread.h"
+
+namespace pelmora::test {
+
+// No threads and no device watch: the test runs every step itself. With serialThread set, the
+// real serial thread runs, for tests against a pty.
+class TestParts final : public ProgramParts {
+  public:
+    std::unique_ptr<DeviceWatch> WatchDevices(std::atomic<uint8_t>&) override { return nullptr; }
+    std::unique_ptr<TSerialThread> StartSerialThread(SerialLink& link) override {
+        if (!serialThread) return nullptr;
+        auto thread = std::make_unique<TSerialThread>(link);
+        thread->Start();
+        return thread;
+    }
+    std::unique_ptr<TCheckThread> StartCheckThread(std::atomic<uint8_t>&, const BellSettings&,
+                                                   Clock&, SoundPlayer&) override {
+        return nullptr;
+    }
+    bool serialThread = false;
+};
+
+class SilentPlayer final : public SoundPlayer {
+  public:
+    void PlayAsync(const uint8_t*, size_t) override { ++played; }
+    int played = 0;
+};
+
+class FakeKeyStates final : public KeyStates {
+  public:
+    bool CapsLockOn() const override { return capsLock; }
+    bool ShiftDown() const override { return shift; }
+    bool capsLock = false;
+    bool shift = false;
+};
+
+// Confirms nothing: a test that needs the dialog sets the values it would return.
+class FakeConnectDialog final : public ConnectDialogRunner {
+  public:
+    bool ShowConnectDialog(ConnectDialogValues& v) override {
+        ++shown;
+        if (!confirm) return false;
+        v = values;
+        return true;
+    }
+    bool confirm = false;
+    ConnectDialogValues values;
+    int shown = 0;
+};
+
+// Notes each call in order; keeps the latest opacity and cursor block place.
+class RecordingView final : public ProgramView {
+  public:
+    void CreateControls() override { calls.push_back("CreateControls"); }
+    void StartTimers() override {
+        calls.push_back("StartTimers");
+        timersRunning = true;
+    }
+    void StopTimers() override {
+        calls.push_back("StopTimers");
+        timersRunning = false;
+    }
+    void ApplyOpacity(bool blend, int value) override {
+        alphaBlend = blend;
+        opacity = value;
+        opacities.push_back(value);
+    }
+    void ApplyCaption(const std::string& c, const std::string& t) override {
+        caption = c;
+        title = t;
+    }
+    void ApplyStatus(const StatusView& view) override {
+        ++statusApplied;
+        if (view.Caption.changed) caption = view.Caption.value;
+    }
+    void PlaceCursorBlock(int left, int top) override {
+        cursorLeft = left;
+        cursorTop = top;
+    }
+    void HideBellPanel() override { calls.push_back("HideBellPanel"); }
+    void Repaint() override { ++repaints; }
+
+    std::vector<std::string> calls;
+    std::vector<int> opacities;
+    bool timersRunning = false;
+    bool alphaBlend = false;
+    int opacity = -1;
+    std::string caption, title;
+    int statusApplied = 0;
+    int cursorLeft = -1, cursorTop = -1;
+    int repaints = 0;
+};
+
+}  // namespace pelmora::test
