@@ -50,6 +50,7 @@ class FakeConnectDialog final : public ConnectDialogRunner {
   public:
     bool ShowConnectDialog(ConnectDialogValues& v) override {
         ++shown;
+        sawDialogOpen = dialogOpen && *dialogOpen;
         if (!confirm) return false;
         v = values;
         return true;
@@ -57,6 +58,8 @@ class FakeConnectDialog final : public ConnectDialogRunner {
     bool confirm = false;
     ConnectDialogValues values;
     int shown = 0;
+    const bool* dialogOpen = nullptr;  // the program's DialogOpen, looked at while shown
+    bool sawDialogOpen = false;
 };
 
 // Notes each call in order; keeps the latest opacity and cursor block place.

@@ -1,0 +1,428 @@
+// The program without a window: its start-up and shut-down, the first activation, the fades
+// on the injected clock, when it asks for a repaint, and a real connection to a pty.
+#include "app/program.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/fake_clock.h"
+#include "support/program_fakes.h"
+#include "support/pty_fixture.h"
+#include "support/recording_dialogs.h"
+
+namespace pelmora {
+namespace {
+
+using test::RecordingView;
+
+constexpr uint64_t kNever = 7;  // a stamp no step of the program would write
+
+class CountingPump final : public MessagePump {
+  public:
+    void ProcessMessages() override { ++calls; }
+    int calls = 0;
+};
+
+// Notes what the shut-down has done by the time the configuration is saved.
+class RecordingConfig final : public ConfigStore {
+  public:
+    bool LoadConfig(const std::string& path, Program&) override {
+        loadedFrom = path;
+        return false;
+    }
+    void SaveConfig(const std::string& path, const Program& p) override {
+        ++saves;
+        savedTo = path;
+        portOpenAtSave = p.Link.PortHandle.load() != kInvalidPort;
+        loggingAtSave = p.Term.screen.Logging;
+        if (view) timersRunningAtSave = view->timersRunning;
+    }
+    bool ReadPaletteFile(const std::string& path, std::array<ColourValue, 16>& palette) override {
+        ++paletteReads;
+        palette[0] = 0x123456;
+        return paletteReadable;
+    }
+    const RecordingView* view = nullptr;
+    std::string loadedFrom, savedTo;
+    int saves = 0, paletteReads = 0;
+    bool paletteReadable = true;
+    bool portOpenAtSave = false, loggingAtSave = true, timersRunningAtSave = true;
+};
+
+class RecordingLog final : public LogSink {
+  public:
+    bool Append(uint8_t, bool) override { return true; }
+    void Close() override {
+        ++closes;
+        portOpenAtClose = link && link->PortHandle.load() != kInvalidPort;
+        savedBeforeClose = config && config->saves == 1;
+    }
+    const SerialLink* link = nullptr;
+    const RecordingConfig* config = nullptr;
+    int closes = 0;
+    bool portOpenAtClose = false, savedBeforeClose = false;
+};
+
+// Stamps each opacity the program applies with the time it was applied.
+class TimedView final : public ProgramView {
+  public:
+    TimedView(RecordingView& inner, const Clock& clock) : inner_(inner), clock_(clock) {}
+    void CreateControls() override { inner_.CreateControls(); }
+    void StartTimers() override { inner_.StartTimers(); }
+    void StopTimers() override { inner_.StopTimers(); }
+    void ApplyOpacity(bool blend, int value) override {
+        inner_.ApplyOpacity(blend, value);
+        times.push_back(clock_.NowMs());
+    }
+    void ApplyCaption(const std::string& c, const std::string& t) override {
+        inner_.ApplyCaption(c, t);
+    }
+    void ApplyStatus(const StatusView& v) override { inner_.ApplyStatus(v); }
+    void PlaceCursorBlock(int l, int t) override { inner_.PlaceCursorBlock(l, t); }
+    void HideBellPanel() override { inner_.HideBellPanel(); }
+    void Repaint() override { inner_.Repaint(); }
+    std::vector<uint64_t> times;
+
+  private:
+    RecordingView& inner_;
+    const Clock& clock_;
+};
+
+// A program on a fake clock with no threads: the test runs every tick.
+struct ProgramFixture : ::testing::Test {
+    static constexpr int kCharW = 8, kCharH = 16;
+
+    explicit ProgramFixture(Clock* clockIn = nullptr) : clockUsed(clockIn ? *clockIn : clock) {}
+
+    Program& Make(std::string paletteFile = {}) {
+        config.view = &view;
+        program = std::make_unique<Program>(
+            ProgramServices{
+                .clock = clockUsed,
+                .dialogs = dialogs,
+                .pump = pump,
+                .font = {glyphs, kCharW, kCharH},
+                .player = player,
+                .keys = keys,
+                .connectDialog = connectDialog,
+                .parts = parts,
+                .config = config,
+                .ConfigFilePath = "/nowhere/Pelmora64.cfg",
+                .PaletteFilePath = std::move(paletteFile),
+            },
+            timed);
+        return *program;
+    }
+    Program& Started() {
+        Make();
+        program->FormCreate();
+        program->ApplicationPropertiesActivate();
+        return *program;
+    }
+    // One Timer1 tick, 15 ms after the last, the message loop idle in between.
+    void Tick(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            clock.Advance(Program::kTimer1Interval);
+            program->ApplicationPropertiesIdle();
+            program->Link.SerialHeartbeat.store(clock.NowMs());
+            program->Timer1Timer();
+        }
+    }
+    void Receive(std::string_view bytes) {
+        for (char c : bytes) program->Link.rx.Push(uint8_t(c));
+    }
+
+    FakeClock clock;
+    Clock& clockUsed;
+    RecordingDialogs dialogs;
+    CountingPump pump;
+    BlockGlyphRasterizer glyphs;
+    test::SilentPlayer player;
+    test::FakeKeyStates keys;
+    test::FakeConnectDialog connectDialog;
+    test::TestParts parts;
+    RecordingConfig config;
+    RecordingView view;
+    TimedView timed{view, clockUsed};
+    std::unique_ptr<Program> program;
+};
+
+TEST_F(ProgramFixture, StartUpBuildsTheScreenAroundTheCellAndStaysInvisibleWithTimersOff) {
+    Program& p = Make();
+    p.Term.screen.Palette[3] = 0xABCDEF;
+    p.FormCreate();
+    const Screen& s = p.Term.screen;
+    EXPECT_EQ(view.calls, std::vector<std::string>{"CreateControls"});
+    EXPECT_EQ(view.caption, "Pelmora64");
+    EXPECT_EQ(view.title, "Pelmora64");
+    EXPECT_EQ(config.loadedFrom, "/nowhere/Pelmora64.cfg");
+    EXPECT_EQ(s.Palette, kDefaultPalette);  // nothing loaded
+    EXPECT_EQ(s.CellWidth, kCharW + s.CellAdjustW);
+    EXPECT_EQ(s.CellHeight, kCharH + s.CellAdjustH);
+    EXPECT_EQ(p.Term.graphics.bitmap.width, kCols * s.CellWidth);
+    EXPECT_EQ(p.Status.Image1Width, kCols * s.CellWidth);
+    EXPECT_EQ(s.CursorCol, 1);
+    EXPECT_EQ(s.CursorRow, 1);
+    EXPECT_FALSE(p.Term.graphics.Visible);
+    EXPECT_TRUE(view.alphaBlend);
+    EXPECT_EQ(view.opacity, 0);
+    EXPECT_TRUE(p.FirstActivation && p.FadeIn && !p.AppActive);
+    EXPECT_FALSE(view.timersRunning);
+    EXPECT_EQ(dialogs.count, 0);
+    EXPECT_EQ(config.paletteReads, 0);  // no palette file given
+}
+
+TEST_F(ProgramFixture, APaletteFileIsReadWhenItExistsAndABadOneGivesTheDefaultAndAMessage) {
+    const std::string path = ::testing::TempDir() + "program_test.pal";
+    struct Case {
+        bool exists;
+        bool readable;
+        int reads;
+        ColourValue colour0;
+        int messages;
+    };
+    const Case cases[] = {
+        {false, true, 0, kDefaultPalette[0], 0},
+        {true, true, 1, 0x123456, 0},
+        {true, false, 1, kDefaultPalette[0], 1},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(path);
+        if (c.exists) std::fclose(std::fopen(path.c_str(), "w"));
+        config.paletteReads = 0;
+        config.paletteReadable = c.readable;
+        dialogs = RecordingDialogs{};
+        Make(path).FormCreate();
+        SCOPED_TRACE(testing::Message() << "exists " << c.exists << " readable " << c.readable);
+        EXPECT_EQ(config.paletteReads, c.reads);
+        EXPECT_EQ(program->Term.screen.Palette[0], c.colour0);
+        EXPECT_EQ(dialogs.count, c.messages);
+        if (c.messages) {
+            EXPECT_EQ(dialogs.log,
+                      "\r      Error reading .PAL file, using default VT palette      \r\n");
+        }
+    }
+    std::filesystem::remove(path);
+}
+
+TEST_F(ProgramFixture, FirstActivationStampsEveryTimeOnceAndStartsTheTimers) {
+    Program& p = Make();
+    p.FormCreate();
+    SerialLink& l = p.Link;
+    for (auto* stamp :
+         {&l.LastRxTime, &l.LastTxTime, &l.LastEscTime, &l.ConnectTime, &l.SerialHeartbeat})
+        stamp->store(kNever);
+    p.Term.pump.LastKeyTime = kNever;
+    p.Term.pump.LastIdleTime = kNever;
+    clock.Advance(5000);
+    const uint64_t now = clock.NowMs();
+    p.ApplicationPropertiesActivate();
+    EXPECT_EQ(view.calls,
+              (std::vector<std::string>{"CreateControls", "HideBellPanel", "StartTimers"}));
+    EXPECT_TRUE(p.AppActive && !p.FirstActivation);
+    const std::pair<const char*, uint64_t> stamps[] = {
+        {"LastRxTime", l.LastRxTime.load()},           {"LastTxTime", l.LastTxTime.load()},
+        {"LastEscTime", l.LastEscTime.load()},         {"ConnectTime", l.ConnectTime.load()},
+        {"SerialHeartbeat", l.SerialHeartbeat.load()}, {"LastKeyTime", p.Term.pump.LastKeyTime},
+        {"LastIdleTime", p.Term.pump.LastIdleTime},
+    };
+    for (const auto& [name, value] : stamps) EXPECT_EQ(value, now) << name;
+
+    // Later activations only mark the program active again.
+    p.ApplicationPropertiesDeactivate();
+    EXPECT_FALSE(p.AppActive);
+    clock.Advance(1000);
+    p.ApplicationPropertiesActivate();
+    EXPECT_TRUE(p.AppActive);
+    EXPECT_EQ(l.ConnectTime.load(), now);
+    EXPECT_EQ(view.calls.size(), 3u);
+}
+
+TEST_F(ProgramFixture, FadeInWaitsSixTicksThenRises17PerTickToOpaque) {
+    Program& p = Started();
+    std::vector<int> seen;
+    for (int i = 0; i < 23; ++i) {
+        Tick();
+        seen.push_back(p.AlphaBlendValue);
+    }
+    std::vector<int> want(6, 0);
+    for (int v = 17; v <= 255; v += 17) want.push_back(v);
+    want.resize(23, 255);
+    EXPECT_EQ(seen, want);
+    EXPECT_FALSE(p.FadeIn);
+    EXPECT_FALSE(p.AlphaBlend);
+    EXPECT_FALSE(view.alphaBlend);  // the window shows it opaque, blending off
+    EXPECT_EQ(view.opacity, 255);
+    // The status work of each tick reaches the window: the offline caption.
+    EXPECT_EQ(view.caption, "Graphical VT Terminal (win32)   build: 27-dec-2021");
+}
+
+TEST_F(ProgramFixture, Timer1AsksForARepaintOnlyWhenTheTextOrGraphicsChanged) {
+    Program& p = Started();
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool paused;
+        bool repaint;
+    };
+    const Case cases[] = {
+        {"a quiet tick", "", false, false},
+        {"text", "hello", false, true},
+        {"a graphics command", "\x10PLOT 5,5\r", false, true},
+        {"a saved cursor and a bell, nothing drawn",
+         "\x1b"
+         "7\a",
+         false, false},
+        {"text held by the output pause", "more", true, false},
+    };
+    for (const Case& c : cases) {
+        p.Compose();
+        p.Term.pump.OutputPaused = c.paused;
+        Receive(c.bytes);
+        const int before = view.repaints;
+        Tick();
+        EXPECT_EQ(view.repaints - before, c.repaint ? 1 : 0) << c.what;
+        p.Term.pump.OutputPaused = false;
+        p.Link.rx.DiscardUnread();
+    }
+    // Unpainted, the change keeps asking; composing the picture ends it.
+    Receive("x");
+    Tick();
+    const int asked = view.repaints;
+    Tick();
+    EXPECT_EQ(view.repaints, asked + 1);
+    p.Compose();
+    Tick();
+    EXPECT_EQ(view.repaints, asked + 1);
+}
+
+TEST_F(ProgramFixture, ShutDownStopsTheTimersSavesClosesTheLogThenThePortAndFadesOut) {
+    test::PtyPair pty;
+    Program& p = Started();
+    Tick(25);
+    ASSERT_EQ(p.AlphaBlendValue, 255);
+    p.Link.SavedPort = pty.slavePath;
+    p.Link.SavedBaud = 9600;
+    p.MenuItem1AClick(false);
+    ASSERT_EQ(p.Link.Link(), kConnected) << dialogs.log;
+    RecordingLog log;
+    log.link = &p.Link;
+    log.config = &config;
+    p.Term.screen.Log = &log;
+    p.Term.screen.Logging = true;
+
+    const size_t fadeStart = timed.times.size();
+    const uint64_t before = clock.NowMs();
+    p.FormDestroy();
+    EXPECT_EQ(view.calls.back(), "StopTimers");
+    EXPECT_EQ(config.saves, 1);
+    EXPECT_EQ(config.savedTo, "/nowhere/Pelmora64.cfg");
+    EXPECT_FALSE(config.timersRunningAtSave);
+    EXPECT_FALSE(config.loggingAtSave);
+    EXPECT_TRUE(config.portOpenAtSave);
+    EXPECT_EQ(log.closes, 1);
+    EXPECT_TRUE(log.savedBeforeClose);
+    EXPECT_TRUE(log.portOpenAtClose);
+    EXPECT_EQ(p.Link.Link(), kOffline);
+    EXPECT_EQ(p.Link.PortHandle.load(), kInvalidPort);
+
+    // 22 rounds of 12 down from 255, each lasting over 15 ms with messages handled, then 100 ms.
+    std::vector<int> fade(view.opacities.begin() + fadeStart, view.opacities.end());
+    std::vector<int> want;
+    for (int v = 255 - 12; v > 0; v -= 12) want.push_back(v);
+    want.push_back(0);
+    EXPECT_EQ(fade, want);
+    EXPECT_EQ(want.size(), 22u);
+    EXPECT_TRUE(view.alphaBlend);
+    for (size_t i = fadeStart + 1; i < timed.times.size(); ++i)
+        EXPECT_GT(timed.times[i] - timed.times[i - 1], 15u) << "round " << i - fadeStart;
+    EXPECT_EQ(clock.NowMs() - timed.times.back(), 16u + 100u);
+    EXPECT_GE(pump.calls, 22 * 16);
+    EXPECT_LT(clock.NowMs() - before, 1000u);
+
+    // Once only.
+    p.FormDestroy();
+    EXPECT_EQ(config.saves, 1);
+    EXPECT_EQ(log.closes, 1);
+    p.Term.screen.Log = nullptr;
+}
+
+TEST_F(ProgramFixture, Timer4ShowsAWaitingMessageOnceAndReturnsItsCode) {
+    Program& p = Started();
+    EXPECT_EQ(p.Timer4Timer(), 0);
+    p.Link.PostPending(37, "/dev/ttyUSB0", 2);
+    EXPECT_EQ(p.Timer4Timer(), 37);
+    EXPECT_EQ(dialogs.count, 1);
+    EXPECT_NE(dialogs.log.find("Unable to locate serial port:"), std::string::npos);
+    EXPECT_EQ(p.Timer4Timer(), 0);
+    EXPECT_EQ(dialogs.count, 1);
+}
+
+// The real clock and the real serial thread against a pty's far end.
+struct LiveProgram : ProgramFixture {
+    LiveProgram() : ProgramFixture(&steady) { parts.serialThread = true; }
+    // Timer1 ticks on the real clock until cond holds, two seconds at most.
+    bool TickUntil(const std::function<bool()>& cond) {
+        return test::Eventually([&] {
+            program->ApplicationPropertiesIdle();
+            program->Timer1Timer();
+            return cond();
+        });
+    }
+    SteadyClock steady;
+    test::PtyPair pty;
+};
+
+TEST_F(LiveProgram, ConnectsThroughTheConnectCommandsAndKeysReachTheFarEnd) {
+    Program& p = Started();
+
+    // The reconnect hot key with remembered settings asks nothing.
+    p.Link.SavedPort = pty.slavePath;
+    p.Link.SavedBaud = 38400;
+    p.MenuItem1AClick(false);
+    ASSERT_EQ(p.Link.Link(), kConnected) << dialogs.log;
+    EXPECT_EQ(connectDialog.shown, 0);
+    EXPECT_FALSE(p.ConnectOffered());
+
+    for (char c : std::string("hi")) p.FormKeyPress(c);
+    uint16_t up = kVkUp;
+    p.FormKeyDown(up, 0);
+    char cr = '\r';
+    p.FormKeyPress(cr);
+    EXPECT_EQ(pty.Read(6), "hi\x1b[A\r");
+
+    pty.Write("Hello\r\n\x05");
+    EXPECT_TRUE(TickUntil([&] { return p.Term.screen.TextRow(1).substr(0, 5) == "Hello"; }));
+    EXPECT_EQ(pty.Read(1), "\x06");  // the ENQ answer goes back through the link
+    EXPECT_TRUE(TickUntil([&] { return view.caption.rfind(pty.slavePath + ":38400", 0) == 0; }));
+
+    // DISCONNECT, then CONNECT through the dialog.
+    p.MenuItem1BClick();
+    EXPECT_EQ(p.Link.Link(), kOffline);
+    EXPECT_TRUE(p.ConnectOffered());
+    connectDialog.confirm = true;
+    connectDialog.values.DialogPort = pty.slavePath;
+    connectDialog.values.DialogBaud = 115200;
+    connectDialog.dialogOpen = &p.DialogOpen;
+    p.MenuItem1AClick(true);
+    EXPECT_EQ(connectDialog.shown, 1);
+    EXPECT_TRUE(connectDialog.sawDialogOpen);
+    EXPECT_FALSE(p.DialogOpen);
+    ASSERT_EQ(p.Link.Link(), kConnected);
+    EXPECT_EQ(p.Link.BaudRate.load(), 115200);
+    p.FormKeyPress(cr);
+    EXPECT_EQ(pty.Read(1), "\r");
+
+    p.FormDestroy();
+    EXPECT_EQ(p.Link.Link(), kOffline);
+    EXPECT_EQ(p.Link.PortHandle.load(), kInvalidPort);
+}
+
+}  // namespace
+}  // namespace pelmora
