@@ -129,6 +129,15 @@ struct ProgramServices {
 // The clear/reset submenu of the popup menu.
 enum class ClearReset : uint8_t { GraphicsLayer, TextLayer, RingBuffer, ResetTerminal };
 
+// Where the parts still to come join:
+// - paste engine: a member beside Keys, run by Timer3Timer; CancelPaste; its three time stamps
+//   in the first activation; the paste position LinkSend reports.
+// - XMODEM: Timer3Timer, started by the pump's requests, reading Link.rx while it runs.
+// - log: owns the sink behind Term.screen.Log; CloseLog; its file name for Timer4Timer.
+// - configuration and palette: a ConfigStore in place of NoConfigFiles.
+// - hot keys: Keys.SetHotKeys; mouse: new event methods beside the key ones.
+// - trace: switched off with the logging at shut-down; Link.RxDumpSink and the interpreters'
+//   trace sinks.
 class Program final : private PumpHooks, private ResetHooks {
   public:
     static constexpr const char* kTitle = "Pelmora64";
