@@ -15,8 +15,8 @@
 
 namespace pelmora {
 
-// Work of the tick that belongs to the window: fade-in and status bar (step 3), and showing
-// the cursor block where the pump placed it.
+// The tick's work around the pump, done by the program: the fade-in and the status bar before
+// the bytes, and showing the cursor block where the pump placed it.
 class PumpHooks {
   public:
     virtual ~PumpHooks() = default;

@@ -9,7 +9,6 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStandardPaths>
-#include <algorithm>
 
 #include "app/qt/keyboard_off.h"
 #include "core/qt/qt_image.h"

@@ -25,11 +25,28 @@ namespace {
 using test::SilentPlayer;
 using test::TestParts;
 
+// Counts the saves, noting whether the timers had stopped by then.
+class CountingConfig final : public ConfigStore {
+  public:
+    bool LoadConfig(const std::string&, Program&) override { return false; }
+    void SaveConfig(const std::string& path, const Program&) override {
+        ++saves;
+        savedTo = path;
+        timersStoppedAtSave = form && !form->Timer1.isActive() && !form->Timer4.isActive();
+    }
+    bool ReadPaletteFile(const std::string&, std::array<ColourValue, 16>&) override { return true; }
+    const TForm1* form = nullptr;
+    int saves = 0;
+    std::string savedTo;
+    bool timersStoppedAtSave = false;
+};
+
 // A window on a fake clock with no worker threads: every tick is driven by the test.
 struct FakeWindow {
     FakeClock clock;
     RecordingDialogs dialogs;
     TestParts parts;
+    CountingConfig config;
     std::unique_ptr<TForm1> form;
 
     FakeWindow() {
@@ -37,7 +54,9 @@ struct FakeWindow {
         setup.clock = &clock;
         setup.dialogs = &dialogs;
         setup.parts = &parts;
+        setup.config = &config;
         form = std::make_unique<TForm1>(setup);
+        config.form = form.get();
     }
     // One Timer1 tick after an idle moment of the message loop, 15 ms later.
     void Tick(int n = 1) {
@@ -409,6 +428,9 @@ void MainWindowTest::exitSavesClosesAndFadesOut() {
     QCOMPARE(f.Prog().AlphaBlendValue, 0);
     QVERIFY(!f.Timer1.isActive() && !f.Timer4.isActive());
     QCOMPARE(f.Link().Link(), 0);
+    QCOMPARE(w.config.saves, 1);
+    QVERIFY(QString::fromStdString(w.config.savedTo).endsWith("/Pelmora64/Pelmora64.cfg"));
+    QVERIFY(w.config.timersStoppedAtSave);
     // 300 ms hand-over to the serial thread, 22 fade rounds of just over 15 ms, 100 ms sleep.
     const uint64_t took = w.clock.NowMs() - before;
     QVERIFY2(took >= 22 * 16 + 100 && took < 1000, qPrintable(QString::number(took)));
