@@ -183,7 +183,6 @@ class Program final : private PumpHooks, private ResetHooks {
 
     // Shut-down: saved, closed and faded out. Runs once; later calls do nothing.
     void FormDestroy();
-    bool Destroyed() const { return destroyed_; }
 
     // The picture of the character area; composing it clears the need to repaint.
     const Bitmap& Compose() { return Term.Compose(); }
