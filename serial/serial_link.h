@@ -9,6 +9,8 @@
 
 #include "core/byte_ring.h"
 #include "core/host.h"
+#include "core/send_path.h"
+#include "serial/mode_string.h"
 #include "serial/port_io.h"
 #include "serial/shared_text.h"
 
@@ -20,6 +22,12 @@ class RxBlockSink {
   public:
     virtual ~RxBlockSink() = default;
     virtual void RxDump(const uint8_t* data, size_t n) = 0;
+};
+
+// Values of LinkState.
+enum LinkStateValue : int32_t {
+    kOffline = kLinkOffline,
+    kConnected = kLinkConnected,
 };
 
 // Values of SerialOp: the port call in progress.
@@ -51,6 +59,7 @@ class SerialLink {
     void HoldAndEmptyRings(MessagePump& pump);
 
     int32_t Link() const { return LinkState.load(std::memory_order_acquire); }
+    bool Connected() const { return Link() == kConnected; }
 
     // Fills the deferred message record: parameters first, the code last.
     void PostPending(int32_t code, std::string_view text, int32_t a0 = 0, int32_t a1 = 0,
@@ -60,14 +69,14 @@ class SerialLink {
     // later close cannot hit a descriptor the process has reused meanwhile.
     void CloseHandle();
 
-    Clock& clock;
-    PortIo& io;
-
-    RxRing rx;
-    TxRing tx;
+    Clock& Time() const { return clock_; }
+    PortIo& Io() const { return io_; }
+    RxRing& Rx() { return rx_; }
+    const RxRing& Rx() const { return rx_; }
+    TxRing& Tx() { return tx_; }
 
     // Link and port record.
-    std::atomic<int32_t> LinkState{0};  // 0 offline, 2 connected
+    std::atomic<int32_t> LinkState{kOffline};
     std::atomic<PortFd> PortHandle{kInvalidPort};
     SharedText PortName;
     std::atomic<int32_t> BaudRate{0};
@@ -75,7 +84,7 @@ class SerialLink {
     // Last successful choice; main thread only.
     std::string SavedPort;
     int32_t SavedBaud = 0;
-    std::string SavedFrame = "8-N-1";
+    std::string SavedFrame = std::string(kDefaultFrame);
 
     // Serial thread state.
     std::atomic<int32_t> SerialOp{kOpNone};
@@ -97,11 +106,17 @@ class SerialLink {
     std::atomic<int32_t> EchoLinesPending{0};
 
     // Deferred message record.
-    std::atomic<int32_t> PendingMessage{0};
+    std::atomic<int32_t> PendingMessage{0};  // a MessageCode
     SharedText PendingText;
     std::atomic<int32_t> PendingArgs[4] = {};
 
     std::atomic<RxBlockSink*> RxDumpSink{nullptr};
+
+  private:
+    Clock& clock_;
+    PortIo& io_;
+    RxRing rx_;
+    TxRing tx_;
 };
 
 }  // namespace pelmora

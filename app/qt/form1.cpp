@@ -151,7 +151,7 @@ void TForm1::FormCreate(const TForm1Setup& setup) {
 
     // 2. The screen font; a missing "Terminal" gets the rasterizer's stand-in.
     glyphs_ = std::make_unique<QtGlyphRasterizer>(kClassicFamily, 9);
-    term_ = std::make_unique<Terminal>(clock, Link.rx, send_, &dialogs_);
+    term_ = std::make_unique<Terminal>(clock, Link.Rx(), send_, &dialogs_);
     term_->SetResetHooks(&resetHooks_);
     term_->vt.LastEscTime = &Link.LastEscTime;  // one stamp: escapes and connects both set it
     Screen& s = term_->screen;
@@ -227,7 +227,7 @@ void TForm1::FormCreate(const TForm1Setup& setup) {
     // 26-27. The device-change trigger, then the threads, last.
     if (setup.watchDevices) {
         watch_ = std::make_unique<DeviceWatch>(Link.DeviceChanged);
-        connect_->watch = watch_.get();
+        connect_->SetDeviceWatch(watch_.get());
     }
     if (setup.startThreads) StartThreads(setup);
 }
@@ -481,9 +481,9 @@ void TForm1::MenuItem9MultiClick(QAction* sender) {
     } else if (sender == MenuItem9B) {
         s.ClearArea(1, 1, kCols, kRows);
     } else if (sender == MenuItem9C) {
-        Link.rx.DiscardUnread();
+        Link.Rx().DiscardUnread();
     } else if (sender == MenuItem9D) {
-        s.ResetScreen(0);
+        s.ResetScreen(ResetKind::Full);
     }
     RepaintIfChanged();
 }

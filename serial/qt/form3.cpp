@@ -71,7 +71,6 @@ TForm3::TForm3(ConnectDialogValues& values, const PortDiscovery& discovery, Cloc
         }
         box->lineEdit()->setAcceptDrops(false);
     }
-    ComboBox1->addItem("(no ports found)");
     ComboBox2->setEditText("38400");
     ComboBox1->onDropDown = [this] { ComboBox1DropDown(); };
 

@@ -263,15 +263,15 @@ TEST_F(OpenFixture, ModemLineCallsOnAPtyFailHarmlessly) {
     const PortFd fd = link.PortHandle.load();
     for (EscapeFunction f : {EscapeFunction::SetDtr, EscapeFunction::ClrDtr, EscapeFunction::SetRts,
                              EscapeFunction::ClrRts})
-        EXPECT_EQ(link.io.Escape(fd, f), ENOTTY);
-    EXPECT_EQ(link.io.Escape(fd, EscapeFunction::SetBreak), 0);
-    EXPECT_EQ(link.io.Escape(fd, EscapeFunction::ClrBreak), 0);
+        EXPECT_EQ(link.Io().Escape(fd, f), ENOTTY);
+    EXPECT_EQ(link.Io().Escape(fd, EscapeFunction::SetBreak), 0);
+    EXPECT_EQ(link.Io().Escape(fd, EscapeFunction::ClrBreak), 0);
     uint32_t bits = 0;
-    EXPECT_EQ(link.io.ModemStatus(fd, bits), ENOTTY);
+    EXPECT_EQ(link.Io().ModemStatus(fd, bits), ENOTTY);
     pty.Write("still here");
     ASSERT_TRUE(pty.WaitQueued(10));
     uint32_t n = 0;
-    EXPECT_EQ(link.io.QueueCount(fd, n), 0);
+    EXPECT_EQ(link.Io().QueueCount(fd, n), 0);
     EXPECT_EQ(n, 10u);
 }
 

@@ -138,14 +138,14 @@ int RunPort(const Options& opt) {
     LinkSend send(*link);
     std::string sent;
     send.record = &sent;
-    Terminal term(clock, link->rx, send, &dialogs);
+    Terminal term(clock, link->Rx(), send, &dialogs);
     QtGlyphRasterizer glyphs(kClassicFamily, 9);
     InitTerminal(term, glyphs);
 
     OpenPort(*link, dialogs, clock, opt.port, opt.baud, f[0] - '0', int32_t(parity), f[4] - '0',
              term.pump.OutputPaused);
     if (link->Link() != 2) return 2;
-    link->io.Escape(link->PortHandle.load(std::memory_order_acquire), EscapeFunction::SetDtr);
+    link->Io().Escape(link->PortHandle.load(std::memory_order_acquire), EscapeFunction::SetDtr);
 
     TSerialThread thread(*link);
     thread.Start();
@@ -155,7 +155,7 @@ int RunPort(const Options& opt) {
         term.pump.LastIdleTime = clock.NowMs();
         term.pump.Tick();
         uint64_t rxTime = link->LastRxTime.load();
-        if (rxTime != lastRx || !link->rx.Empty()) {
+        if (rxTime != lastRx || !link->Rx().Empty()) {
             lastRx = rxTime;
             quietSince = clock.NowMs();
         } else if (clock.NowMs() - quietSince >= uint64_t(std::max(opt.idleMs, 0))) {
@@ -164,7 +164,7 @@ int RunPort(const Options& opt) {
         clock.SleepMs(ReceivePump::kTimerInterval);
     }
     // What arrived before the link closed is still shown.
-    while (!link->rx.Empty()) {
+    while (!link->Rx().Empty()) {
         term.pump.LastIdleTime = clock.NowMs();
         term.pump.Tick();
     }
