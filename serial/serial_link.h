@@ -10,6 +10,7 @@
 #include "core/byte_ring.h"
 #include "core/host.h"
 #include "core/send_path.h"
+#include "serial/message_codes.h"
 #include "serial/mode_string.h"
 #include "serial/port_io.h"
 #include "serial/shared_text.h"
@@ -106,7 +107,7 @@ class SerialLink {
     std::atomic<int32_t> EchoLinesPending{0};
 
     // Deferred message record.
-    std::atomic<int32_t> PendingMessage{0};  // a MessageCode
+    std::atomic<int32_t> PendingMessage{kMsgNone};  // a MessageCode
     SharedText PendingText;
     std::atomic<int32_t> PendingArgs[4] = {};
 
