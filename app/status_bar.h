@@ -115,7 +115,8 @@ class StatusBar {
     // The views start with the design-time look of the window.
     StatusBar(Clock& clock, Screen& screen, ReceivePump& pump, KeyStates& keys, StatusPort& port);
 
-    // Step 3 of the Timer1 tick. Clears every changed flag of View first.
+    // The status bar's part of the Timer1 tick, before the bytes move. Clears every changed
+    // flag of View first.
     void Tick(const StatusInputs& in);
 
     StatusView View;

@@ -15,8 +15,8 @@
 
 namespace pelmora {
 
-// Work of the tick that belongs to the window: fade-in and status bar (step 3), and showing
-// the cursor block where the pump placed it.
+// Work of the tick that belongs to the window: fade-in and status bar (before any byte of
+// the tick is moved), and showing the cursor block where the pump placed it.
 class PumpHooks {
   public:
     virtual ~PumpHooks() = default;

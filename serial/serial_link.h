@@ -56,7 +56,8 @@ class SerialLink {
     // handle is closed, so no port call of the thread can still be using it.
     void ClosePort();
 
-    // Quiets the serial thread, then empties both rings (steps 2 and 3 of the full reset).
+    // Quiets the serial thread, then empties both rings: the full reset drops what was
+    // received but not shown and what was queued but not sent.
     void HoldAndEmptyRings(MessagePump& pump);
 
     int32_t Link() const { return LinkState.load(std::memory_order_acquire); }

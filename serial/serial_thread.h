@@ -23,7 +23,7 @@ class TSerialThread {
     void Start();
     void Stop();
 
-    // One cycle, steps 1 to 8; the thread calls it in a loop, tests call it directly.
+    // One whole cycle, hold to sleep; the thread calls it in a loop, tests call it directly.
     void Cycle();
 
   private:
