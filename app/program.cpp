@@ -40,7 +40,7 @@ Program::Program(ProgramServices services, ProgramView& view)
       PaletteFilePath(std::move(services.PaletteFilePath)),
       Link(clock),
       Send(Link),
-      Term(clock, Link.rx, Send, &services.dialogs),
+      Term(clock, Link.Rx(), Send, &services.dialogs),
       StatusPort(Link),
       Status(clock, Term.screen, Term.pump, services.keys, StatusPort),
       Keys(clock, Term.screen, Term.pump, Send, Link.LastRxTime, Link.LastTxTime),
@@ -122,7 +122,7 @@ void Program::HideUntilFadeIn() {
 
 void Program::WatchDevices() {
     watch_ = parts_.WatchDevices(Link.DeviceChanged);
-    Connection.watch = watch_.get();
+    Connection.SetDeviceWatch(watch_.get());
 }
 
 // Last: the threads use the rings, the screen and the bell that the steps above made ready.
@@ -225,8 +225,8 @@ void Program::MenuItem9MultiClick(ClearReset item) {
     switch (item) {
         case ClearReset::GraphicsLayer: Term.graphics.ClearAndHide(); break;
         case ClearReset::TextLayer: s.ClearArea(1, 1, kCols, kRows); break;
-        case ClearReset::RingBuffer: Link.rx.DiscardUnread(); break;
-        case ClearReset::ResetTerminal: s.ResetScreen(0); break;
+        case ClearReset::RingBuffer: Link.Rx().DiscardUnread(); break;
+        case ClearReset::ResetTerminal: s.ResetScreen(ResetKind::Full); break;
     }
     RepaintIfChanged();
 }

@@ -132,7 +132,7 @@ enum class ClearReset : uint8_t { GraphicsLayer, TextLayer, RingBuffer, ResetTer
 // Where the parts still to come join:
 // - paste engine: a member beside Keys, run by Timer3Timer; CancelPaste; its three time stamps
 //   in the first activation; the paste position LinkSend reports.
-// - XMODEM: Timer3Timer, started by the pump's requests, reading Link.rx while it runs.
+// - XMODEM: Timer3Timer, started by the pump's requests, reading Link.Rx() while it runs.
 // - log: owns the sink behind Term.screen.Log; CloseLog; its file name for Timer4Timer.
 // - configuration and palette: a ConfigStore in place of NoConfigFiles.
 // - hot keys: Keys.SetHotKeys; mouse: new event methods beside the key ones.

@@ -25,12 +25,12 @@ std::string LinkStatusPort::PortName() const {
 }
 
 bool LinkStatusPort::ModemLines(uint32_t& bits) {
-    return link_.io.ModemStatus(link_.PortHandle.load(std::memory_order_acquire), bits) == 0;
+    return link_.Io().ModemStatus(link_.PortHandle.load(std::memory_order_acquire), bits) == 0;
 }
 
 void LinkStatusPort::Break(bool on) {
-    link_.io.Escape(link_.PortHandle.load(std::memory_order_acquire),
-                    on ? EscapeFunction::SetBreak : EscapeFunction::ClrBreak);
+    link_.Io().Escape(link_.PortHandle.load(std::memory_order_acquire),
+                      on ? EscapeFunction::SetBreak : EscapeFunction::ClrBreak);
 }
 
 void ReadLinkInputs(const SerialLink& link, StatusInputs& in) {
@@ -42,8 +42,9 @@ void ReadLinkInputs(const SerialLink& link, StatusInputs& in) {
     in.SerialInWrite = link.SerialInWrite.load(acq) != 0;
     in.LastRxTime = link.LastRxTime.load(acq);
     in.LastTxTime = link.LastTxTime.load(acq);
-    in.RxWriteIndex = link.rx.WriteIndex();
-    in.RxReadIndex = link.rx.ReadIndex();
+    in.LastEscTime = link.LastEscTime.load(acq);
+    in.RxWriteIndex = link.Rx().WriteIndex();
+    in.RxReadIndex = link.Rx().ReadIndex();
 }
 
 ColourValue StatusColourValue(StatusColour c) {
@@ -141,10 +142,10 @@ void StatusBar::CursorBlock(const StatusInputs& in) {
 
 void StatusBar::WindowCaption(const StatusInputs& in) {
     if (in.LinkState == ShownLinkState) return;
-    if (in.LinkState == 0) {
+    if (in.LinkState == kLinkOffline) {
         View.Caption.Set(std::string(kProgramCaption) + "   " + kBuild);
         View.Title.Set("offline");
-    } else if (in.LinkState == 2) {
+    } else if (in.LinkState == kLinkConnected) {
         std::string port = port_.PortName() + ":" + std::to_string(in.BaudRate);
         View.Caption.Set(port + "   " + kProgramCaption + "   " + kBuild);
         View.Title.Set(port);
@@ -197,7 +198,7 @@ void StatusBar::PasteLabel(const StatusInputs& in) {
 
 void StatusBar::ModemLabel(const StatusInputs& in) {
     uint32_t bits = 0;
-    if (in.LinkState != 2) {
+    if (in.LinkState != kLinkConnected) {
         View.Label[8].Caption.Set("## lamp test ##");
     } else if (!port_.ModemLines(bits)) {
         View.Label[8].Caption.Set("--- --- --- ---");
@@ -210,7 +211,7 @@ void StatusBar::ModemLabel(const StatusInputs& in) {
 }
 
 void StatusBar::Visibility(const StatusInputs& in) {
-    bool linked = in.LinkState != 0 || in.LampTest;
+    bool linked = in.LinkState != kLinkOffline || in.LampTest;
     View.Label[2].Visible.Set(linked || Stalled);
     View.Label[3].Visible.Set(linked || Stalled);
     View.Label[4].Visible.Set(linked);
@@ -237,10 +238,10 @@ void StatusBar::InactivePicture(const StatusInputs& in) {
 
 void StatusBar::BreakTiming(const StatusInputs& in) {
     if (BreakTimer == -1) return;
-    if (BreakTimer == 0 && in.LinkState == 2) port_.Break(true);
+    if (BreakTimer == 0 && in.LinkState == kLinkConnected) port_.Break(true);
     BreakTimer += kTimerInterval;
     if (BreakTimer > 200) {
-        if (in.LinkState == 2) port_.Break(false);
+        if (in.LinkState == kLinkConnected) port_.Break(false);
         BreakTimer = -1;
     }
 }

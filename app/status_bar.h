@@ -41,9 +41,9 @@ class LinkStatusPort final : public StatusPort {
     SerialLink& link_;
 };
 
-// What the tick reads from Parts the status bar does not own, copied once per tick.
+// What the tick reads from the subsystems the status bar does not own, copied once per tick.
 struct StatusInputs {
-    int32_t LinkState = 0;
+    int32_t LinkState = kLinkOffline;
     int32_t BaudRate = 0;
     uint64_t SerialHeartbeat = 0;
     bool SerialInRead = false;
@@ -61,8 +61,9 @@ struct StatusInputs {
     bool DialogOpen = false;
 };
 
-// The link's part of the inputs: state, baud, heartbeat, busy flags, LastRxTime, LastTxTime
-// and the ring indexes. LastEscTime is the interpreter's, so the caller fills it.
+// The link's part of the inputs: state, baud, heartbeat, busy flags, the time stamps
+// LastRxTime, LastTxTime and LastEscTime (which the escape interpreter stamps through the
+// link, as OpenPort does), and the ring indexes.
 void ReadLinkInputs(const SerialLink& link, StatusInputs& in);
 
 // A label's background: None is the label's own default look.
@@ -114,7 +115,8 @@ class StatusBar {
     // The views start with the design-time look of the window.
     StatusBar(Clock& clock, Screen& screen, ReceivePump& pump, KeyStates& keys, StatusPort& port);
 
-    // Step 3 of the Timer1 tick. Clears every changed flag of View first.
+    // The status bar's part of the Timer1 tick, before the bytes move. Clears every changed
+    // flag of View first.
     void Tick(const StatusInputs& in);
 
     StatusView View;

@@ -87,7 +87,7 @@ void BM_PtyToRxRing(benchmark::State& state) {
         // A pty holds only a few KiB, and the thread stops reading when it finds the queue
         // empty, so 64 MiB take a couple of minutes here; give up only when it clearly stalls.
         while (got < total && clock.NowMs() - start < 600000) {
-            if (!link.rx.Pop(b)) {
+            if (!link.Rx().Pop(b)) {
                 // The receive pump takes the ring once per 15 ms tick; 1 ms is quick enough.
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 continue;

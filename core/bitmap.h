@@ -16,20 +16,8 @@ constexpr Pixel kOpaque = 0xFF000000u;
 constexpr Pixel PixelFromColour(ColourValue c) {
     return kOpaque | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
 }
-constexpr ColourValue ColourFromPixel(Pixel p) {
-    return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
-}
 constexpr Pixel Rgb(uint8_t r, uint8_t g, uint8_t b) {
     return kOpaque | (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
-}
-constexpr uint8_t Red(Pixel p) {
-    return uint8_t(p >> 16);
-}
-constexpr uint8_t Green(Pixel p) {
-    return uint8_t(p >> 8);
-}
-constexpr uint8_t Blue(Pixel p) {
-    return uint8_t(p);
 }
 // Black, whatever the alpha byte: the transparent colour of the graphics layer.
 constexpr bool IsBlack(Pixel p) {

@@ -26,13 +26,16 @@ class ByteRing {
         write_.store(next, std::memory_order_release);
         return true;
     }
-    // Stores as many of n bytes as fit, publishing once; returns how many were stored.
+    // Stores as many of n bytes as fit, in order, publishing the write index once; the
+    // bytes that find the ring full are dropped. Returns how many were stored.
     size_t PushBlock(const uint8_t* p, size_t n) {
         int32_t w = write_.load(std::memory_order_relaxed);
         int32_t r = read_.load(std::memory_order_acquire);
         size_t stored = 0;
         while (stored < n) {
-            int32_t next = (w + 1) & (Size - 1);
+            const int32_t next = (w + 1) & (Size - 1);
+            // Full as last seen: look again, the consumer may have made room meanwhile.
+            if (next == r) r = read_.load(std::memory_order_acquire);
             if (next == r) break;
             data_[w] = p[stored++];
             w = next;
@@ -70,7 +73,6 @@ class ByteRing {
 
     int32_t WriteIndex() const { return write_.load(std::memory_order_acquire); }
     int32_t ReadIndex() const { return read_.load(std::memory_order_acquire); }
-    uint8_t* Data() { return data_; }
     void PublishWrite(int32_t w) { write_.store(w & (Size - 1), std::memory_order_release); }
     void PublishRead(int32_t r) { read_.store(r & (Size - 1), std::memory_order_release); }
 

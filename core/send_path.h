@@ -8,23 +8,29 @@
 
 namespace pelmora {
 
+// The values LinkState takes; no other value is ever stored. The serial link's own names are
+// defined from these, so the answer rule below and the link agree.
+inline constexpr int32_t kLinkOffline = 0;
+inline constexpr int32_t kLinkConnected = 2;
+
 class SendPath {
   public:
     virtual ~SendPath() = default;
-    virtual int32_t LinkState() const = 0;  // 0 offline, 2 connected
+    virtual int32_t LinkState() const = 0;  // kLinkOffline or kLinkConnected
     virtual uint32_t PastePos() const = 0;  // 0 when no paste is in progress
     virtual bool SendString(std::string_view s) = 0;
 
     // The rule every terminal answer follows.
     void Answer(std::string_view s) {
-        if (PastePos() == 0 && LinkState() == 2) SendString(s);
+        if (PastePos() == 0 && LinkState() == kLinkConnected) SendString(s);
     }
 };
 
 // A send path that keeps what it is handed, for tests, tools and benchmarks.
 class RecordingSend final : public SendPath {
   public:
-    explicit RecordingSend(int32_t linkState = 2, bool keep = true) : link(linkState), keep(keep) {}
+    explicit RecordingSend(int32_t linkState = kLinkConnected, bool keep = true)
+        : link(linkState), keep(keep) {}
     int32_t LinkState() const override { return link; }
     uint32_t PastePos() const override { return paste; }
     bool SendString(std::string_view s) override {

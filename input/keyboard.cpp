@@ -93,7 +93,7 @@ void Keyboard::FormKeyPress(char& key) {
     if (send_.PastePos() != 0) return;
 
     switch (send_.LinkState()) {
-        case 0: {
+        case kLinkOffline: {
             // Control characters PutChar would swallow are shown as their decimal value.
             if (ch <= 0x06 || (ch >= 0x0E && ch <= 0x1F)) {
                 char shown[8];
@@ -107,7 +107,7 @@ void Keyboard::FormKeyPress(char& key) {
             lastTxTime_.store(now, std::memory_order_release);
             break;
         }
-        case 2:
+        case kLinkConnected:
             if (!TransferRunning()) send_.SendString(std::string_view(&key, 1));
             break;
     }
@@ -132,8 +132,8 @@ void Keyboard::FormKeyUp(uint16_t& key, ShiftState shift) {
 void Keyboard::Deliver(std::string_view s, bool zeroAsText) {
     if (send_.PastePos() != 0 || s.empty()) return;
     switch (send_.LinkState()) {
-        case 0: Echo(s, zeroAsText); break;
-        case 2:
+        case kLinkOffline: Echo(s, zeroAsText); break;
+        case kLinkConnected:
             if (!TransferRunning()) send_.SendString(s);
             break;
     }

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "core/host.h"
+#include "serial/mode_string.h"
 #include "serial/serial_link.h"
 
 namespace pelmora {
 
 class DeviceWatch;
 
-inline constexpr std::string_view kDefaultFrame = "8-N-1";
 inline constexpr int32_t kDefaultBaud = 38400;
 
 // Values the connect command and the dialog exchange.
@@ -29,29 +29,27 @@ class ConnectDialogRunner {
     virtual bool ShowConnectDialog(ConnectDialogValues& values) = 0;
 };
 
-// A frame text the connect command can take apart: digit, '-', letter, '-', digit.
-bool WellFormedFrame(std::string_view frame);
-
 class ConnectCommands {
   public:
     ConnectCommands(SerialLink& link, Dialogs& dialogs, Clock& clock, ConnectDialogRunner& runner,
-                    bool& OutputPaused, bool& DialogOpen)
+                    bool& outputPaused, bool& dialogOpen)
         : link_(link),
           dialogs_(dialogs),
           clock_(clock),
           runner_(runner),
-          outputPaused_(OutputPaused),
-          dialogOpen_(DialogOpen) {}
+          outputPaused_(outputPaused),
+          dialogOpen_(dialogOpen) {}
 
     // fromMenu false: the reconnect hot key, which reuses the remembered settings.
     void MenuItem1AClick(bool fromMenu);
     void MenuItem1BClick();
 
     // Optional: the folder of a port given by path gets watched for device changes.
-    DeviceWatch* watch = nullptr;
-    ConnectDialogValues values;
+    void SetDeviceWatch(DeviceWatch* watch) { watch_ = watch; }
 
   private:
+    DeviceWatch* watch_ = nullptr;
+    ConnectDialogValues values_;
     SerialLink& link_;
     Dialogs& dialogs_;
     Clock& clock_;

@@ -1,68 +1,98 @@
 #include "serial/deferred_messages.h"
 
+#include <iterator>
+
+#include "core/message_text.h"
+#include "serial/message_codes.h"
 #include "serial/open_port.h"
 
 namespace pelmora {
 
 namespace {
 
-constexpr std::string_view kSix = "      ";
-
-// Heads of the communication errors 31 to 38, indexed by code - 31.
-constexpr std::string_view kCommHeads[] = {
-    "\r      Communications Error      \r\r      Error checking Rx queue of port:      \r      ",
-    "\r      Communications Exception      \r\r      Error checking Rx queue of port:      \r     "
-    " ",
-    "\r      Communications Error      \r\r      Error reading data from serial port:      \r     "
-    " ",
-    "\r      Communications Exception      \r\r      Error reading data from serial port:      \r  "
-    "    ",
-    "\r      Communications Error      \r\r      Error writing data to serial port:      \r      ",
-    "\r      Communications Exception      \r\r      Error writing data to serial port:      \r    "
-    "  ",
-    "\r      Communications Error      \r\r      Unable to locate serial port:      \r      ",
-    "\r      Communications Exception      \r\r      Unable to locate serial port:      \r      ",
+// The link errors, by code from kErrQueueState: the title and the subject line.
+struct LinkErrorText {
+    std::string_view title;
+    std::string_view subject;
 };
+constexpr LinkErrorText kLinkErrors[] = {
+    {"Communications Error", "Error checking Rx queue of port:"},
+    {"Communications Exception", "Error checking Rx queue of port:"},
+    {"Communications Error", "Error reading data from serial port:"},
+    {"Communications Exception", "Error reading data from serial port:"},
+    {"Communications Error", "Error writing data to serial port:"},
+    {"Communications Exception", "Error writing data to serial port:"},
+    {"Communications Error", "Unable to locate serial port:"},
+    {"Communications Exception", "Unable to locate serial port:"},
+};
+static_assert(std::size(kLinkErrors) == kFaultDeviceCheck - kErrQueueState + 1);
 
 std::string_view OperationName(int32_t op) {
     switch (op) {
-        case 1: return "Close Device";
-        case 6: return "Read Data";
-        case 7: return "Write Data";
-        case 8: return "Check Rx Queue";
-        case 9: return "Check USB Status";
+        case kOpClose: return "Close Device";
+        case kOpRead: return "Read Data";
+        case kOpWrite: return "Write Data";
+        case kOpQueueState: return "Check Rx Queue";
+        case kOpDeviceProbe: return "Check USB Status";
         default: return "other";
     }
 }
 
+// args: SerialOp, then SerialInRead, SerialInWrite and SerialInDevCheck.
 std::string BusyText(const int32_t args[4]) {
-    std::string m = "\r      Communications System ";
+    std::string_view context;
     if (args[1] == 1)
-        m += "(Serial Receive) ";
+        context = "(Serial Receive) ";
     else if (args[2] == 1)
-        m += "(Serial Transmit) ";
+        context = "(Serial Transmit) ";
     else if (args[3] == 1)
-        m += "(Device Change) ";
-    m += "is Busy";
-    m += kSix;
-    m += "\r\r";
-    m += kSix;
-    m += "Waiting on function:  ";
-    m += OperationName(args[0]);
-    m += kSix;
-    m += "\r";
-    m += kSix;
-    m += "Please wait 30 seconds, then try again";
-    m += kSix;
-    m += "\r";
+        context = "(Device Change) ";
+    std::string m = "\r";
+    AppendMessageLine(m, "Communications System " + std::string(context) + "is Busy");
+    m += '\r';
+    AppendMessageLine(m, "Waiting on function:  " + std::string(OperationName(args[0])));
+    AppendMessageLine(m, "Please wait 30 seconds, then try again");
     return m;
 }
 
-std::string LineOf(std::string_view s) {
-    std::string m(kSix);
-    m += s;
-    m += kSix;
-    m += "\r";
+std::string LinkErrorMessage(int32_t code, std::string_view portName) {
+    const LinkErrorText& e = kLinkErrors[code - kErrQueueState];
+    std::string m = "\r";
+    AppendMessageLine(m, e.title);
+    m += '\r';
+    AppendMessageLine(m, e.subject);
+    AppendMessageLine(m, portName);
+    m += '\r';
+    if (code == kErrDeviceGone || code == kFaultDeviceCheck) {
+        AppendMessageLine(m, "If you are using a USB to serial bridge,");
+        AppendMessageLine(m, "please check that the USB cable has not");
+        AppendMessageLine(m, "been unplugged.");
+    } else {
+        AppendMessageLine(m, "Connection has been Closed");
+    }
+    return m;
+}
+
+std::string ControlStringSlashText() {
+    std::string m = "\r";
+    AppendMessageLine(m, "Missing Decimal Digit(s) following  \"/\"  Character");
+    m += '\r';
+    AppendMessageLine(m, "Enter  //  if a single  /  character is required,");
+    AppendMessageLine(m, "otherwise there must be at least ONE decimal");
+    AppendMessageLine(m, "digit after each  /  character.  Any digits beyond");
+    AppendMessageLine(m, "the 3rd are treated as plain text.");
+    return m;
+}
+
+std::string UnknownCodeText(int32_t code, const int32_t args[4]) {
+    std::string data = "data : ";
+    for (int i = 0; i < 4; ++i) {
+        if (i) data += ", ";
+        data += std::to_string(args[i]);
+    }
+    std::string m = "\r";
+    AppendMessageLine(m, "An unknown error (" + std::to_string(code) + ") has occured");
+    AppendMessageLine(m, data);
     return m;
 }
 
@@ -72,59 +102,31 @@ std::string DeferredMessageText(int32_t code, std::string_view text, const int32
                                 std::string_view logFileName) {
     if (logFileName.empty()) logFileName = kNoLogFileName;
     std::string m;
-    if (code >= 31 && code <= 36) {
-        m = kCommHeads[code - 31];
-        m += text;
-        m += kSix;
-        m += "\r\r";
-        m += LineOf("Connection has been Closed");
-    } else if (code == 37 || code == 38) {
-        m = kCommHeads[code - 31];
-        m += text;
-        m += kSix;
-        m += "\r\r";
-        m += LineOf("If you are using a USB to serial bridge,");
-        m += LineOf("please check that the USB cable has not");
-        m += LineOf("been unplugged.");
-    } else if (code == 11) {
-        m = BusyText(args);
-    } else if (code == 12 || code == 13) {
-        m = code == 12 ? "\r      Failed to Append to existing Log File:      \r      "
-                       : "\r      Could not create new Log File:      \r      ";
-        m += logFileName;
-        m += kSix;
-        m += "\r";
-    } else if (code == 16) {
-        m = "\r";
-        m += "      Missing Decimal Digit(s) following  \"/\"  Character      \r";
-        m += "\r";
-        m += "      Enter  //  if a single  /  character is required,      \r";
-        m += "      otherwise there must be at least ONE decimal      \r";
-        m += "      digit after each  /  character.  Any digits beyond      \r";
-        m += "      the 3rd are treated as plain text.      \r";
-    } else {
-        m = "\r      An unknown error (" + std::to_string(code) + ") has occured";
-        m += kSix;
-        m += "\r";
-        m += kSix;
-        m += "data : ";
-        for (int i = 0; i < 4; ++i) {
-            if (i) m += ", ";
-            m += std::to_string(args[i]);
-        }
-        m += kSix;
-        m += "\r";
+    switch (code) {
+        case kMsgSerialBusy: return BusyText(args);
+        case kMsgLogAppendFailed:
+        case kMsgLogCreateFailed:
+            m = "\r";
+            AppendMessageLine(m, code == kMsgLogAppendFailed
+                                     ? "Failed to Append to existing Log File:"
+                                     : "Could not create new Log File:");
+            AppendMessageLine(m, logFileName);
+            return m;
+        case kMsgControlStringSlash: return ControlStringSlashText();
+        default:
+            if (code >= kErrQueueState && code <= kFaultDeviceCheck)
+                return LinkErrorMessage(code, text);
+            return UnknownCodeText(code, args);
     }
-    return m;
 }
 
 int32_t Timer4Timer(SerialLink& link, Dialogs& dialogs, std::string_view logFileName) {
     const int32_t code = link.PendingMessage.load(std::memory_order_acquire);
-    if (code == 0) return 0;
+    if (code == kMsgNone) return kMsgNone;
     int32_t args[4];
     for (int i = 0; i < 4; ++i) args[i] = link.PendingArgs[i].load(std::memory_order_relaxed);
     const std::string text = DeferredMessageText(code, link.PendingText.Load(), args, logFileName);
-    link.PendingMessage.store(0, std::memory_order_release);
+    link.PendingMessage.store(kMsgNone, std::memory_order_release);
     link.PendingText.Clear();
     for (auto& a : link.PendingArgs) a.store(0, std::memory_order_relaxed);
     dialogs.ShowWarning(kSerialErrorCaption, text);

@@ -19,9 +19,19 @@ std::string ModeString(int32_t baud, int32_t dataBits, int32_t parity, int32_t s
 std::string FrameText(int32_t dataBits, int32_t parity, int32_t stopBits) {
     std::string s = std::to_string(dataBits) + "-";
     // An out-of-range parity has no letter in "NOE"; keep the frame text well formed anyway.
-    s += (parity >= 0 && parity <= 2) ? "NOE"[parity] : '?';
+    s += (parity >= 0 && parity <= 2) ? kParityLetters[size_t(parity)] : '?';
     s += "-" + std::to_string(stopBits);
     return s;
+}
+
+bool ParseFrame(std::string_view f, Frame& out) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (f.size() != 5 || !digit(f[0]) || f[1] != '-' || f[3] != '-' || !digit(f[4])) return false;
+    const size_t pos = kParityLetters.find(f[2]);
+    out.dataBits = f[0] - '0';
+    out.parity = pos == std::string_view::npos ? -1 : static_cast<int32_t>(pos);
+    out.stopBits = f[4] - '0';
+    return true;
 }
 
 namespace {

@@ -1,12 +1,9 @@
 #include "serial/open_port.h"
 
+#include "core/message_text.h"
 #include "serial/mode_string.h"
 
 namespace pelmora {
-
-namespace {
-constexpr std::string_view kSix = "      ";
-}
 
 std::string TrimErrorText(std::string_view t) {
     while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ') t.remove_prefix(1);
@@ -16,41 +13,26 @@ std::string TrimErrorText(std::string_view t) {
 }
 
 namespace {
-// "\r      Serial I/O error: <label> <what>      \r\r", the message's first line.
+// The first line and an empty one: "Serial I/O error: <label> failed" (or " exception").
 std::string Heading(std::string_view label, std::string_view what) {
-    std::string m = "\r      Serial I/O error: ";
-    m += label;
-    m += what;
-    m += kSix;
-    m += "\r\r";
+    std::string m = "\r";
+    AppendMessageLine(m, "Serial I/O error: " + std::string(label) + std::string(what));
+    m += '\r';
     return m;
-}
-// "      CommPort = <port>      \r", the message's last line.
-void AppendPortLine(std::string& m, std::string_view portName) {
-    m += kSix;
-    m += "CommPort = ";
-    m += portName;
-    m += kSix;
-    m += "\r";
 }
 }  // namespace
 
 std::string OpenFailureMessage(std::string_view label, int err, std::string_view errorText,
                                std::string_view portName) {
     std::string m = Heading(label, " failed");
-    m += kSix;
-    m += "(" + std::to_string(err) + ")  \"";
-    m += TrimErrorText(errorText);
-    m += "\"";
-    m += kSix;
-    m += "\r";
-    AppendPortLine(m, portName);
+    AppendMessageLine(m, "(" + std::to_string(err) + ")  \"" + TrimErrorText(errorText) + "\"");
+    AppendMessageLine(m, "CommPort = " + std::string(portName));
     return m;
 }
 
 std::string OpenExceptionMessage(std::string_view label, std::string_view portName) {
     std::string m = Heading(label, " exception");
-    AppendPortLine(m, portName);
+    AppendMessageLine(m, "CommPort = " + std::string(portName));
     return m;
 }
 
@@ -65,7 +47,7 @@ StepResult RetryLoop(SerialLink& link, Dialogs& dialogs, std::string_view label,
     for (;;) {
         const int err = step();
         if (err == 0) return StepResult::Done;
-        const std::string text = OpenFailureMessage(label, err, link.io.ErrorText(err), name);
+        const std::string text = OpenFailureMessage(label, err, link.Io().ErrorText(err), name);
         switch (dialogs.AbortRetryIgnore(kSerialErrorCaption, text)) {
             case Dialogs::Answer::Retry: continue;
             case Dialogs::Answer::Ignore: return StepResult::Done;
@@ -77,24 +59,24 @@ StepResult RetryLoop(SerialLink& link, Dialogs& dialogs, std::string_view label,
 }  // namespace
 
 void OpenPort(SerialLink& link, Dialogs& dialogs, Clock& clock, std::string_view name, int32_t baud,
-              int32_t dataBits, int32_t parity, int32_t stopBits, bool& OutputPaused) {
-    link.LinkState.store(0, std::memory_order_release);
+              int32_t dataBits, int32_t parity, int32_t stopBits, bool& outputPaused) {
+    link.LinkState.store(kOffline, std::memory_order_release);
     link.CloseHandle();
 
     std::string_view label;
     try {
         label = "CreateFile";
         PortFd fd = kInvalidPort;
-        if (const int err = link.io.Open(name, fd)) {
+        if (const int err = link.Io().Open(name, fd)) {
             dialogs.ShowError(kSerialErrorCaption,
-                              OpenFailureMessage(label, err, link.io.ErrorText(err), name));
+                              OpenFailureMessage(label, err, link.Io().ErrorText(err), name));
             return;
         }
         link.PortHandle.store(fd, std::memory_order_release);
 
         auto abort = [&] { link.CloseHandle(); };
         label = "SetupComm";
-        if (RetryLoop(link, dialogs, label, name, [&] { return link.io.Setup(fd); }) ==
+        if (RetryLoop(link, dialogs, label, name, [&] { return link.Io().Setup(fd); }) ==
             StepResult::Abort)
             return abort();
 
@@ -106,12 +88,12 @@ void OpenPort(SerialLink& link, Dialogs& dialogs, Clock& clock, std::string_view
             return abort();
 
         label = "SetCommState";
-        if (RetryLoop(link, dialogs, label, name, [&] { return link.io.SetState(fd, settings); }) ==
-            StepResult::Abort)
+        if (RetryLoop(link, dialogs, label, name,
+                      [&] { return link.Io().SetState(fd, settings); }) == StepResult::Abort)
             return abort();
 
         label = "SetCommTimeouts";
-        if (RetryLoop(link, dialogs, label, name, [&] { return link.io.SetTimeouts(fd); }) ==
+        if (RetryLoop(link, dialogs, label, name, [&] { return link.Io().SetTimeouts(fd); }) ==
             StepResult::Abort)
             return abort();
     } catch (...) {
@@ -126,8 +108,8 @@ void OpenPort(SerialLink& link, Dialogs& dialogs, Clock& clock, std::string_view
     link.SavedPort = std::string(name);
     link.SavedBaud = baud;
     link.SavedFrame = FrameText(dataBits, parity, stopBits).substr(0, 5);
-    link.LinkState.store(2, std::memory_order_release);
-    OutputPaused = false;
+    link.LinkState.store(kConnected, std::memory_order_release);
+    outputPaused = false;
 }
 
 }  // namespace pelmora

@@ -22,8 +22,9 @@ std::string OpenExceptionMessage(std::string_view label, std::string_view portNa
 // removed.
 std::string TrimErrorText(std::string_view text);
 
-// Success leaves LinkState 2 and clears OutputPaused; failure leaves LinkState 0.
+// Success leaves LinkState kConnected and clears the output pause (outputPaused);
+// failure leaves LinkState kOffline.
 void OpenPort(SerialLink& link, Dialogs& dialogs, Clock& clock, std::string_view name, int32_t baud,
-              int32_t dataBits, int32_t parity, int32_t stopBits, bool& OutputPaused);
+              int32_t dataBits, int32_t parity, int32_t stopBits, bool& outputPaused);
 
 }  // namespace pelmora

@@ -41,12 +41,15 @@ class PortIo {
     virtual int QueueCount(PortFd fd, uint32_t& count) = 0;
     virtual int Read(PortFd fd, uint8_t* buf, uint32_t n, uint32_t& got) = 0;
     // Returns when all n bytes are written.
-    // With linkState given, gives up with ECANCELED once it is no longer 2: a far end that
-    // stops taking data must not hold the thread past a close of the link.
+    // With linkState given, gives up with ECANCELED once it is no longer kLinkConnected: a far end
+    // that stops taking data must not hold the thread past a close of the link.
     virtual int WriteAll(PortFd fd, const uint8_t* buf, uint32_t n,
                          const std::atomic<int32_t>* linkState = nullptr) = 0;
     // Opens the port name again and closes it at once; the error tells whether it still exists.
     virtual int Probe(std::string_view portName) = 0;
+    // After a call on fd failed with err: true when the failure is a hang-up because the
+    // device itself has gone (its node, which a by-id link named, no longer exists).
+    virtual bool DeviceGone(PortFd fd, std::string_view portName, int err) = 0;
     virtual int Escape(PortFd fd, EscapeFunction f) = 0;
     virtual int ModemStatus(PortFd fd, uint32_t& bits) = 0;
     virtual void Close(PortFd fd) = 0;

@@ -5,10 +5,13 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
+
+#include "core/send_path.h"
 
 namespace pelmora {
 
@@ -163,7 +166,8 @@ int PosixPortIo::WriteAll(PortFd fd, const uint8_t* buf, uint32_t n,
         // No room: wait for it, looking at the link between slices.
         pollfd p{fd, POLLOUT, 0};
         if (::poll(&p, 1, linkState ? 20 : -1) < 0 && errno != EINTR) return errno;
-        if (linkState && linkState->load(std::memory_order_acquire) != 2) return ECANCELED;
+        if (linkState && linkState->load(std::memory_order_acquire) != kLinkConnected)
+            return ECANCELED;
     }
     return 0;
 }
@@ -174,6 +178,23 @@ int PosixPortIo::Probe(std::string_view portName) {
     if (f < 0) return errno;
     ::close(f);
     return 0;
+}
+
+bool PosixPortIo::DeviceGone(PortFd fd, std::string_view portName, int err) {
+    if (err != EIO && err != ENXIO && err != ENODEV) return false;
+    // The node the descriptor was opened on, whatever link named it: a by-id link may
+    // vanish while its device stays, and must not count as the device gone.
+    std::string node = DevicePath(portName);
+    char buf[4096];
+    const std::string fdLink = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(fdLink.c_str(), buf, sizeof buf - 1);
+    if (n > 0) {
+        node.assign(buf, static_cast<size_t>(n));
+        constexpr std::string_view kDeleted = " (deleted)";
+        if (std::string_view(node).ends_with(kDeleted)) return true;
+    }
+    struct stat st;
+    return ::stat(node.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 int PosixPortIo::Escape(PortFd fd, EscapeFunction f) {

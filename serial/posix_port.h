@@ -25,6 +25,7 @@ class PosixPortIo final : public PortIo {
     int WriteAll(PortFd fd, const uint8_t* buf, uint32_t n,
                  const std::atomic<int32_t>* linkState = nullptr) override;
     int Probe(std::string_view portName) override;
+    bool DeviceGone(PortFd fd, std::string_view portName, int err) override;
     int Escape(PortFd fd, EscapeFunction f) override;
     int ModemStatus(PortFd fd, uint32_t& bits) override;
     void Close(PortFd fd) override;

@@ -9,8 +9,8 @@ constexpr uint32_t kSendPollMs = 20;
 constexpr uint64_t kHandOverMs = 300;
 }  // namespace
 
-SerialLink::SerialLink(Clock& c, PortIo& i) : clock(c), io(i) {
-    StampAll(clock.NowMs());
+SerialLink::SerialLink(Clock& clock, PortIo& io) : clock_(clock), io_(io) {
+    StampAll(clock_.NowMs());
 }
 
 SerialLink::~SerialLink() {
@@ -32,19 +32,14 @@ void SerialLink::StampAll(uint64_t now) {
 bool SerialLink::SendString(std::string_view s) {
     if (s.size() > kMaxString) s = s.substr(0, kMaxString);
     const int32_t len = static_cast<int32_t>(s.size());
-    const uint64_t start = clock.NowMs();
+    const uint64_t start = clock_.NowMs();
     for (;;) {
-        if (tx.Count() < len + 16) break;
-        clock.SleepMs(kSendPollMs);
-        if (clock.NowMs() - start > kSendTimeoutMs) return false;
+        if (tx_.Count() < len + 16) break;
+        clock_.SleepMs(kSendPollMs);
+        if (clock_.NowMs() - start > kSendTimeoutMs) return false;
     }
-    int32_t w = tx.WriteIndex();
-    uint8_t* data = tx.Data();
-    for (char c : s) {
-        data[w] = static_cast<uint8_t>(c);
-        w = (w + 1) & (TxRing::kSize - 1);
-    }
-    tx.PublishWrite(w);
+    // Fewer than 271 bytes wait in a ring of 16384, so the whole string fits.
+    tx_.PushBlock(reinterpret_cast<const uint8_t*>(s.data()), s.size());
     return true;
 }
 
@@ -52,19 +47,19 @@ void SerialLink::CloseHandle() {
     PortFd fd = PortHandle.exchange(kInvalidPort, std::memory_order_acq_rel);
     if (fd == kInvalidPort) return;
     try {
-        io.Close(fd);
+        io_.Close(fd);
     } catch (...) {
     }
 }
 
 void SerialLink::ClosePort() {
-    LinkState.store(0, std::memory_order_release);
+    LinkState.store(kOffline, std::memory_order_release);
     SerialHoldCount.store(3, std::memory_order_release);
-    const uint64_t start = clock.NowMs();
+    const uint64_t start = clock_.NowMs();
     // Polls in 1 ms steps rather than spinning a core for up to 300 ms.
     while (SerialHoldCount.load(std::memory_order_acquire) != 0 &&
-           clock.NowMs() - start <= kHandOverMs)
-        clock.SleepMs(1);
+           clock_.NowMs() - start <= kHandOverMs)
+        clock_.SleepMs(1);
     SerialOp.store(kOpClose, std::memory_order_release);
     CloseHandle();
     SerialOp.store(kOpNone, std::memory_order_release);
@@ -75,15 +70,15 @@ void SerialLink::ClosePort() {
 void SerialLink::HoldAndEmptyRings(MessagePump& pump) {
     SerialHold.store(1, std::memory_order_release);
     SerialHoldCount.store(3, std::memory_order_release);
-    const uint64_t start = clock.NowMs();
+    const uint64_t start = clock_.NowMs();
     for (;;) {
         pump.ProcessMessages();
         if (SerialHoldCount.load(std::memory_order_acquire) == 0) break;
-        if (clock.NowMs() - start > kHandOverMs) break;
-        clock.SleepMs(1);
+        if (clock_.NowMs() - start > kHandOverMs) break;
+        clock_.SleepMs(1);
     }
-    rx.DiscardUnread();
-    tx.DiscardUnsent();
+    rx_.DiscardUnread();
+    tx_.DiscardUnsent();
     SerialHold.store(0, std::memory_order_release);
 }
 

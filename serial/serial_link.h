@@ -9,6 +9,9 @@
 
 #include "core/byte_ring.h"
 #include "core/host.h"
+#include "core/send_path.h"
+#include "serial/message_codes.h"
+#include "serial/mode_string.h"
 #include "serial/port_io.h"
 #include "serial/shared_text.h"
 
@@ -23,9 +26,9 @@ class RxBlockSink {
 };
 
 // Values of LinkState.
-enum LinkStates : int32_t {
-    kOffline = 0,
-    kConnected = 2,
+enum LinkStateValue : int32_t {
+    kOffline = kLinkOffline,
+    kConnected = kLinkConnected,
 };
 
 // Values of SerialOp: the port call in progress.
@@ -53,10 +56,12 @@ class SerialLink {
     // handle is closed, so no port call of the thread can still be using it.
     void ClosePort();
 
-    // Quiets the serial thread, then empties both rings (steps 2 and 3 of the full reset).
+    // Quiets the serial thread, then empties both rings: the full reset drops what was
+    // received but not shown and what was queued but not sent.
     void HoldAndEmptyRings(MessagePump& pump);
 
     int32_t Link() const { return LinkState.load(std::memory_order_acquire); }
+    bool Connected() const { return Link() == kConnected; }
 
     // LastRxTime, LastTxTime, LastEscTime and ConnectTime := now, as a port opens.
     void StampTimes(uint64_t now);
@@ -72,14 +77,14 @@ class SerialLink {
     // later close cannot hit a descriptor the process has reused meanwhile.
     void CloseHandle();
 
-    Clock& clock;
-    PortIo& io;
-
-    RxRing rx;
-    TxRing tx;
+    Clock& Time() const { return clock_; }
+    PortIo& Io() const { return io_; }
+    RxRing& Rx() { return rx_; }
+    const RxRing& Rx() const { return rx_; }
+    TxRing& Tx() { return tx_; }
 
     // Link and port record.
-    std::atomic<int32_t> LinkState{0};  // 0 offline, 2 connected
+    std::atomic<int32_t> LinkState{kOffline};
     std::atomic<PortFd> PortHandle{kInvalidPort};
     SharedText PortName;
     std::atomic<int32_t> BaudRate{0};
@@ -87,7 +92,7 @@ class SerialLink {
     // Last successful choice; main thread only.
     std::string SavedPort;
     int32_t SavedBaud = 0;
-    std::string SavedFrame = "8-N-1";
+    std::string SavedFrame = std::string(kDefaultFrame);
 
     // Serial thread state.
     std::atomic<int32_t> SerialOp{kOpNone};
@@ -109,11 +114,17 @@ class SerialLink {
     std::atomic<int32_t> EchoLinesPending{0};
 
     // Deferred message record.
-    std::atomic<int32_t> PendingMessage{0};
+    std::atomic<int32_t> PendingMessage{kMsgNone};  // a MessageCode
     SharedText PendingText;
     std::atomic<int32_t> PendingArgs[4] = {};
 
     std::atomic<RxBlockSink*> RxDumpSink{nullptr};
+
+  private:
+    Clock& clock_;
+    PortIo& io_;
+    RxRing rx_;
+    TxRing tx_;
 };
 
 }  // namespace pelmora

@@ -34,7 +34,7 @@ void TSerialThread::CountHoldDown() {
 }
 
 void TSerialThread::Cycle() {
-    Clock& clock = link_.clock;
+    Clock& clock = link_.Time();
     while (link_.SerialHold.load(std::memory_order_acquire) &&
            !stop_.load(std::memory_order_acquire)) {
         clock.SleepMs(20);
@@ -70,7 +70,7 @@ void TSerialThread::ReceivePhase(uint64_t& t, uint64_t deadline) {
         uint32_t waiting = 0;
         l.SerialOp.store(kOpQueueState, std::memory_order_release);
         try {
-            err = l.io.QueueCount(fd, waiting);
+            err = l.Io().QueueCount(fd, waiting);
             if (err) error = kErrQueueState;
         } catch (...) {
             error = kFaultQueueState;
@@ -80,7 +80,7 @@ void TSerialThread::ReceivePhase(uint64_t& t, uint64_t deadline) {
         if (!error && waiting > 0) {
             l.SerialOp.store(kOpRead, std::memory_order_release);
             try {
-                err = l.io.Read(fd, block_, std::min(waiting, kMaxBlock), got);
+                err = l.Io().Read(fd, block_, std::min(waiting, kMaxBlock), got);
                 if (err) error = kErrRead;
             } catch (...) {
                 error = kFaultRead;
@@ -89,32 +89,16 @@ void TSerialThread::ReceivePhase(uint64_t& t, uint64_t deadline) {
         }
 
         if (!error && got > 0) {
-            l.LastRxTime.store(l.clock.NowMs(), std::memory_order_release);
+            l.LastRxTime.store(l.Time().NowMs(), std::memory_order_release);
             if (RxBlockSink* sink = l.RxDumpSink.load(std::memory_order_acquire))
                 sink->RxDump(block_, got);
-            // Publish the block once; a byte that finds the ring full is dropped.
-            int32_t w = l.rx.WriteIndex();
-            int32_t r = l.rx.ReadIndex();
-            uint8_t* data = l.rx.Data();
-            for (uint32_t i = 0; i < got; ++i) {
-                const uint8_t b = block_[i];
-                if (b == 0x0A) {
-                    int32_t e = l.EchoLinesPending.load(std::memory_order_acquire);
-                    while (e > 0 && !l.EchoLinesPending.compare_exchange_weak(
-                                        e, e - 1, std::memory_order_acq_rel)) {
-                    }
-                }
-                const int32_t next = (w + 1) & (RxRing::kSize - 1);
-                if (next == r) r = l.rx.ReadIndex();
-                if (next == r) continue;
-                data[w] = b;
-                w = next;
-            }
-            l.rx.PublishWrite(w);
+            CountEchoLines(got);
+            // Published once; the bytes that find the ring full are dropped.
+            l.Rx().PushBlock(block_, got);
         }
 
-        if (error) LinkError(error, err);
-        t = l.clock.NowMs();
+        if (error) PortCallFailed(error, err, fd);
+        t = l.Time().NowMs();
         l.SerialInRead.store(0, std::memory_order_release);
         if (!Connected() || got == 0 || t > deadline) break;
     }
@@ -122,17 +106,17 @@ void TSerialThread::ReceivePhase(uint64_t& t, uint64_t deadline) {
 
 void TSerialThread::TransmitPhase(uint64_t& t, uint64_t deadline) {
     SerialLink& l = link_;
-    while (Connected() && !l.tx.Empty() && t < deadline) {
+    while (Connected() && !l.Tx().Empty() && t < deadline) {
         l.SerialInWrite.store(1, std::memory_order_release);
         int32_t error = 0;
         int err = 0;
         uint32_t n = 0;
-        while (n < kMaxBlock && l.tx.Pop(block_[n])) ++n;
+        while (n < kMaxBlock && l.Tx().Pop(block_[n])) ++n;
 
+        const PortFd fd = l.PortHandle.load(std::memory_order_acquire);
         l.SerialOp.store(kOpWrite, std::memory_order_release);
         try {
-            err = l.io.WriteAll(l.PortHandle.load(std::memory_order_acquire), block_, n,
-                                &l.LinkState);
+            err = l.Io().WriteAll(fd, block_, n, &l.LinkState);
             // Given up because the link was closed meanwhile: no error of the port.
             if (err && !(err == ECANCELED && !Connected())) error = kErrWrite;
         } catch (...) {
@@ -141,10 +125,10 @@ void TSerialThread::TransmitPhase(uint64_t& t, uint64_t deadline) {
         l.SerialOp.store(kOpNone, std::memory_order_release);
 
         if (error)
-            LinkError(error, err);
+            PortCallFailed(error, err, fd);
         else if (!err)
-            l.LastTxTime.store(l.clock.NowMs(), std::memory_order_release);
-        t = l.clock.NowMs();
+            l.LastTxTime.store(l.Time().NowMs(), std::memory_order_release);
+        t = l.Time().NowMs();
         l.SerialInWrite.store(0, std::memory_order_release);
     }
 }
@@ -159,7 +143,7 @@ void TSerialThread::DeviceCheck(uint64_t& t) {
         l.SerialOp.store(kOpDeviceProbe, std::memory_order_release);
         // Our own exclusive open makes the probe fail with "busy" (or, for root, succeed):
         // only a vanished device node means the port is gone.
-        const int err = l.io.Probe(name);
+        const int err = l.Io().Probe(name);
         l.SerialOp.store(kOpNone, std::memory_order_release);
         if (err == PortNotFoundError()) error = kErrDeviceGone;
     } catch (...) {
@@ -167,13 +151,37 @@ void TSerialThread::DeviceCheck(uint64_t& t) {
         error = kFaultDeviceCheck;
     }
     if (error) LinkError(error, PortNotFoundError());
-    t = l.clock.NowMs();
+    t = l.Time().NowMs();
     l.SerialInDevCheck.store(0, std::memory_order_release);
+}
+
+void TSerialThread::CountEchoLines(uint32_t got) {
+    std::atomic<int32_t>& pending = link_.EchoLinesPending;
+    for (uint32_t i = 0; i < got; ++i) {
+        if (block_[i] != 0x0A) continue;
+        int32_t e = pending.load(std::memory_order_acquire);
+        while (e > 0 && !pending.compare_exchange_weak(e, e - 1, std::memory_order_acq_rel)) {
+        }
+    }
+}
+
+void TSerialThread::PortCallFailed(int32_t code, int err, PortFd fd) {
+    // Linux hangs the tty up when a USB adapter goes, so the next call fails before any
+    // device check has run; a failure whose device has vanished is reported as that.
+    bool gone = false;
+    try {
+        gone = link_.Io().DeviceGone(fd, link_.PortName.Load(), err);
+    } catch (...) {
+    }
+    if (gone)
+        LinkError(kErrDeviceGone, PortNotFoundError());
+    else
+        LinkError(code, err);
 }
 
 void TSerialThread::LinkError(int32_t code, int err) {
     SerialLink& l = link_;
-    l.LinkState.store(0, std::memory_order_release);
+    l.LinkState.store(kOffline, std::memory_order_release);
     l.PostPending(code, l.PortName.Load(), err);
     l.PortName.Clear();
     l.BaudRate.store(0, std::memory_order_release);

@@ -6,21 +6,10 @@
 #include <cstdint>
 #include <thread>
 
+#include "serial/message_codes.h"
 #include "serial/serial_link.h"
 
 namespace pelmora {
-
-// Link-error codes posted for the deferred messages.
-enum SerialErrorCode : int32_t {
-    kErrQueueState = 31,
-    kFaultQueueState = 32,
-    kErrRead = 33,
-    kFaultRead = 34,
-    kErrWrite = 35,
-    kFaultWrite = 36,
-    kErrDeviceGone = 37,
-    kFaultDeviceCheck = 38,
-};
 
 class TSerialThread {
   public:
@@ -34,7 +23,7 @@ class TSerialThread {
     void Start();
     void Stop();
 
-    // One cycle, steps 1 to 8; the thread calls it in a loop, tests call it directly.
+    // One whole cycle, hold to sleep; the thread calls it in a loop, tests call it directly.
     void Cycle();
 
   private:
@@ -42,9 +31,12 @@ class TSerialThread {
     void ReceivePhase(uint64_t& t, uint64_t deadline);
     void TransmitPhase(uint64_t& t, uint64_t deadline);
     void DeviceCheck(uint64_t& t);
+    void CountEchoLines(uint32_t got);
+    // A port call returned err: the link-error steps, as device gone when it is.
+    void PortCallFailed(int32_t code, int err, PortFd fd);
     void LinkError(int32_t code, int err);
     void CountHoldDown();
-    bool Connected() const { return link_.Link() == 2; }
+    bool Connected() const { return link_.Connected(); }
 
     SerialLink& link_;
     std::atomic<bool> stop_{false};

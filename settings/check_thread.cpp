@@ -2,9 +2,9 @@
 
 namespace pelmora {
 
-TCheckThread::TCheckThread(std::atomic<uint8_t>& BellPending, const BellSettings& settings,
+TCheckThread::TCheckThread(std::atomic<uint8_t>& bellPending, const BellSettings& settings,
                            Clock& clock, SoundPlayer& player)
-    : pending_(BellPending), settings_(settings), clock_(clock), sound_(player) {}
+    : pending_(bellPending), settings_(settings), clock_(clock), sound_(player) {}
 
 TCheckThread::~TCheckThread() {
     Stop();

@@ -20,7 +20,7 @@ class TCheckThread {
     static constexpr int32_t kFrequency = 440;
     static constexpr int32_t kDurationMs = 100;
 
-    TCheckThread(std::atomic<uint8_t>& BellPending, const BellSettings& settings, Clock& clock,
+    TCheckThread(std::atomic<uint8_t>& bellPending, const BellSettings& settings, Clock& clock,
                  SoundPlayer& player);
     ~TCheckThread();  // stops and joins a running thread
     TCheckThread(const TCheckThread&) = delete;

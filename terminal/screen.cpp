@@ -179,8 +179,8 @@ void Screen::WriteText(std::string_view s) {
     for (char c : s) PutChar(uint8_t(c));
 }
 
-void Screen::ResetScreen(int keep) {
-    if (keep == 0) {
+void Screen::ResetScreen(ResetKind kind) {
+    if (kind == ResetKind::Full) {
         if (Logging) {
             Logging = false;
             if (Log) Log->Close();

@@ -42,10 +42,13 @@ constexpr std::array<ColourValue, 16> kDefaultPalette = {
     0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
 };
 
+// What ResetScreen resets: the whole terminal (the reset command), or only the picture,
+// clearing the screen and homing the cursor (a font change).
+enum class ResetKind { Full, ClearAndHome };
+
 class Screen {
   public:
     explicit Screen(ScreenHooks* hooks = nullptr) : hooks_(hooks) {}
-    void SetHooks(ScreenHooks* hooks) { hooks_ = hooks; }
 
     // Start-up: cell size measured from the font, black layer, spaces, cursor home.
     void Init(int cellW, int cellH, GlyphRasterizer* rasterizer);
@@ -57,7 +60,7 @@ class Screen {
     void ScrollLine(int64_t x1, int64_t x2, int64_t row, int dir);
     void PutChar(uint8_t ch);
     void WriteText(std::string_view s);
-    void ResetScreen(int keep);
+    void ResetScreen(ResetKind kind);
 
     // Colours the next cell is drawn with, from the current attributes.
     void ResolveColours(Pixel& text, Pixel& ground) const {
@@ -77,7 +80,6 @@ class Screen {
     // Offsets and centring apply to cells drawn from now on.
     void ApplyGlyphPlacement();
 
-    char TextAt(int col, int row) const { return char(ScreenText[row - 1][col - 1]); }
     std::string_view TextRow(int row) const {
         return {reinterpret_cast<const char*>(ScreenText[row - 1]), kCols};
     }

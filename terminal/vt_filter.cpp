@@ -76,11 +76,6 @@ int64_t Target(int64_t v) {
 }  // namespace
 
 // Control sequences: ESC [ parameters final.
-struct CsiEntry {
-    uint8_t final;
-    bool (VtFilter::*handler)(std::string_view);
-};
-
 // clang-format off
 #define PELMORA_VT_CSI_TABLE(X)                 \
     X('A', CursorUp)        X('B', CursorDown)     \

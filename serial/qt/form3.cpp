@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 
@@ -71,9 +72,15 @@ TForm3::TForm3(ConnectDialogValues& values, const PortDiscovery& discovery, Cloc
         }
         box->lineEdit()->setAcceptDrops(false);
     }
-    ComboBox1->addItem("(no ports found)");
     ComboBox2->setEditText("38400");
     ComboBox1->onDropDown = [this] { ComboBox1DropDown(); };
+    // The port field takes text while "edit" is ticked, the baud field never, whatever its
+    // source: the key rule sees keys only, so the fields are also read-only and the event
+    // filter turns away an input method's commit and a middle-click paste.
+    ComboBox1->lineEdit()->setReadOnly(true);
+    ComboBox2->lineEdit()->setReadOnly(true);
+    connect(CheckBox1, &QCheckBox::toggled, this,
+            [this](bool on) { ComboBox1->lineEdit()->setReadOnly(!on); });
 
     for (QWidget* w : {static_cast<QWidget*>(CheckBox1), static_cast<QWidget*>(Button1),
                        static_cast<QWidget*>(Button2)})
@@ -186,10 +193,26 @@ void TForm3::ComboBoxANYKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers
 }
 
 bool TForm3::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
-    QObject* sender = (watched == ComboBox1 || watched == ComboBox1->lineEdit())
-                          ? static_cast<QObject*>(ComboBox1)
-                          : static_cast<QObject*>(ComboBox2);
+    const bool portField = watched == ComboBox1 || watched == ComboBox1->lineEdit();
+    const bool takesText = portField && CheckBox1->isChecked();
+    switch (event->type()) {
+        case QEvent::KeyPress: break;
+        case QEvent::InputMethod:
+            if (takesText) return false;
+            event->ignore();
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            // The middle button pastes the selection.
+            if (takesText || static_cast<QMouseEvent*>(event)->button() != Qt::MiddleButton)
+                return false;
+            event->ignore();
+            return true;
+        default: return QDialog::eventFilter(watched, event);
+    }
+    QObject* sender =
+        portField ? static_cast<QObject*>(ComboBox1) : static_cast<QObject*>(ComboBox2);
     auto* k = static_cast<QKeyEvent*>(event);
     int key = k->key();
     ComboBoxANYKeyDown(sender, key, k->modifiers());

@@ -135,7 +135,7 @@ struct ProgramFixture : ::testing::Test {
         }
     }
     void Receive(std::string_view bytes) {
-        for (char c : bytes) program->Link.rx.Push(uint8_t(c));
+        for (char c : bytes) program->Link.Rx().Push(uint8_t(c));
     }
 
     FakeClock clock;
@@ -289,7 +289,7 @@ TEST_F(ProgramFixture, Timer1AsksForARepaintOnlyWhenTheTextOrGraphicsChanged) {
         Tick();
         EXPECT_EQ(view.repaints - before, c.repaint ? 1 : 0) << c.what;
         p.Term.pump.OutputPaused = false;
-        p.Link.rx.DiscardUnread();
+        p.Link.Rx().DiscardUnread();
     }
     // Unpainted, the change keeps asking; composing the picture ends it.
     Receive("x");

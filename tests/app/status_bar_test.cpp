@@ -463,7 +463,7 @@ TEST(StatusBar, LinkPortOnAPtyReportsNoModemLinesAndTakesABreak) {
     link.BaudRate.store(115200);
     link.LinkState.store(2);
     link.SerialHeartbeat.store(clock.NowMs());
-    link.rx.Push('x');
+    link.Rx().Push('x');
 
     TerminalFixture t;
     FakeKeys keys;

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -136,6 +138,73 @@ class ConnectDialogTest : public QObject {
         QCOMPARE(f.result(), int(QDialog::Accepted));
         QCOMPARE(v.DialogPort, std::string("/dev/ttyPelmora99"));
         QCOMPARE(v.DialogBaud, 57600);
+    }
+
+    // Text that does not come as key strokes: an input method committing a word.
+    void inputMethodTextNeedsEditTicked() {
+        FakeSys sys;
+        sys.Add("ttyUSB0");
+        PortDiscovery disc(sys.dir.path);
+        ScriptClock clock;
+        ConnectDialogValues v;
+        TForm3 f(v, disc, clock);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        auto commit = [](QComboBox* box, const QString& text) {
+            box->lineEdit()->setFocus();
+            QInputMethodEvent e;
+            e.setCommitString(text);
+            QApplication::sendEvent(box->lineEdit(), &e);
+        };
+
+        commit(f.ComboBox1, "ttyPelmora9");
+        QCOMPARE(f.ComboBox1->currentText(), QString("ttyUSB0"));
+        commit(f.ComboBox2, "12");
+        QCOMPARE(f.ComboBox2->currentText(), QString("38400"));
+
+        f.CheckBox1->setChecked(true);
+        commit(f.ComboBox2, "12");
+        QCOMPARE(f.ComboBox2->currentText(), QString("38400"));
+        f.ComboBox1->lineEdit()->selectAll();
+        commit(f.ComboBox1, "ttyPelmora9");
+        QCOMPARE(f.ComboBox1->currentText(), QString("ttyPelmora9"));
+
+        // Unticked again, the port field refuses once more.
+        f.CheckBox1->setChecked(false);
+        commit(f.ComboBox1, "X");
+        QCOMPARE(f.ComboBox1->currentText(), QString("ttyPelmora9"));
+    }
+
+    // The X11 selection pasted with the middle button, where the platform has a selection.
+    void middleClickPasteNeedsEditTicked() {
+        QClipboard* clip = QGuiApplication::clipboard();
+        if (!clip->supportsSelection()) QSKIP("this platform has no selection clipboard");
+        FakeSys sys;
+        sys.Add("ttyUSB0");
+        PortDiscovery disc(sys.dir.path);
+        ScriptClock clock;
+        ConnectDialogValues v;
+        TForm3 f(v, disc, clock);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        clip->setText("ttyPelmora9", QClipboard::Selection);
+        QTRY_COMPARE(clip->text(QClipboard::Selection), QString("ttyPelmora9"));
+        auto paste = [](QComboBox* box) {
+            QTest::mouseClick(box->lineEdit(), Qt::MiddleButton, {},
+                              box->lineEdit()->rect().center());
+        };
+
+        paste(f.ComboBox1);
+        paste(f.ComboBox2);
+        QCOMPARE(f.ComboBox1->currentText(), QString("ttyUSB0"));
+        QCOMPARE(f.ComboBox2->currentText(), QString("38400"));
+
+        f.CheckBox1->setChecked(true);
+        paste(f.ComboBox2);
+        QCOMPARE(f.ComboBox2->currentText(), QString("38400"));
+        f.ComboBox1->lineEdit()->clear();
+        paste(f.ComboBox1);
+        QCOMPARE(f.ComboBox1->currentText(), QString("ttyPelmora9"));
     }
 
     void badBaudTextBecomes38400() {

@@ -271,7 +271,7 @@ void MainWindowTest::statusLabelsShowTimesAndRingUsage() {
     for (const Case& c : cases) {
         // The smallest count that gives the percentage.
         const int32_t used = int32_t((int64_t(c.pct) * RxRing::kSize + 99) / 100);
-        f.Link().rx.PublishWrite(f.Link().rx.ReadIndex() + used);
+        f.Link().Rx().PublishWrite(f.Link().Rx().ReadIndex() + used);
         w.Tick();
         QCOMPARE(f.Label[4]->text(), QString("%1%").arg(c.pct, 2, 10, QChar('0')));
         QCOMPARE(w.S().RxOverload, c.overload);
@@ -381,16 +381,16 @@ void MainWindowTest::popupMenuOffersConnectOrDisconnectAndClearsAndResets() {
     QCOMPARE(w.Row(1), std::string());
     QCOMPARE(w.S().CursorCol, 4);  // the cursor stays
 
-    for (uint8_t b : {'a', 'b', 'c'}) f.Link().rx.Push(b);
+    for (uint8_t b : {'a', 'b', 'c'}) f.Link().Rx().Push(b);
     f.MenuItem9C->trigger();
-    QVERIFY(f.Link().rx.Empty());
+    QVERIFY(f.Link().Rx().Empty());
 
     w.S().ForeColour = 2;
-    f.Link().rx.Push('d');
+    f.Link().Rx().Push('d');
     f.MenuItem9D->trigger();
     QCOMPARE(w.S().CursorCol, 1);
     QCOMPARE(w.S().ForeColour, w.S().DefaultFore);
-    QVERIFY(f.Link().rx.Empty());
+    QVERIFY(f.Link().Rx().Empty());
 }
 
 void MainWindowTest::timer4ShowsAWaitingDeferredMessage() {

@@ -31,12 +31,13 @@ grep -q '^sent 061b5b323b3152' "$work/out" || fail "sent line"
 kill "${pids[0]}"; pids=()
 rm -f "$work/a" "$work/b"
 
-# 2. The far end closes: link error, message on stderr, state 0.
+# 2. The far end closes, as an unplugged adapter does (its node vanishes): device-gone
+# error, message on stderr, state 0.
 pair
 ( sleep 0.8; printf 'bye\r\n' > "$work/b"; sleep 0.3; kill "${pids[0]}" ) &
 timeout 10 "$replay" --port "$work/a" --idle 8000 > "$work/out" 2>"$work/err" || fail "exit status 2"
-sed -n 29p "$work/out" | grep -Eq '^link 0 3[1-8]$' || fail "link error line: $(sed -n 29p "$work/out")"
-grep -q "Connection has been Closed" "$work/err" || fail "message text"
+sed -n 29p "$work/out" | grep -Eq '^link 0 37$' || fail "link error line: $(sed -n 29p "$work/out")"
+grep -q "Unable to locate serial port" "$work/err" || fail "message text"
 [ "$(sed -n 1p "$work/out" | cut -c1-3)" = "bye" ] || fail "text before close"
 
 # 3. A port that does not exist: message on stderr, status 2.

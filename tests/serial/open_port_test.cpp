@@ -35,6 +35,36 @@ TEST(ModeString, BuildsModeAndFrameText) {
     }
 }
 
+// A frame text goes back to the numbers it was built from; a damaged one is refused whole.
+TEST(ModeString, FrameTextParsesBackAndRefusesOtherShapes) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int32_t data, parity, stop;
+    } cases[] = {
+        {"8-N-1", true, 8, 0, 1},  {"7-O-2", true, 7, 1, 2},  {"7-E-1", true, 7, 2, 1},
+        {"8-?-1", true, 8, -1, 1}, {"8-n-1", true, 8, -1, 1},  // only the letters of "NOE"
+        {"8N1", false, 0, 0, 0},   {"8-N-", false, 0, 0, 0},  {"8-N-1 ", false, 0, 0, 0},
+        {"x-N-1", false, 0, 0, 0}, {"8-N-x", false, 0, 0, 0}, {"8+N+1", false, 0, 0, 0},
+        {"", false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Frame f{-5, -5, -5};
+        EXPECT_EQ(ParseFrame(c.text, f), c.ok) << c.text;
+        EXPECT_EQ(WellFormedFrame(c.text), c.ok) << c.text;
+        if (!c.ok) {
+            EXPECT_EQ(f.dataBits, -5) << c.text;  // untouched
+            continue;
+        }
+        EXPECT_EQ(f.dataBits, c.data) << c.text;
+        EXPECT_EQ(f.parity, c.parity) << c.text;
+        EXPECT_EQ(f.stopBits, c.stop) << c.text;
+        if (c.parity >= 0) {
+            EXPECT_EQ(FrameText(f.dataBits, f.parity, f.stopBits), c.text);
+        }
+    }
+}
+
 TEST(ModeString, ParsesWhatTheLineCanTakeAndRefusesTheRest) {
     LineSettings s;
     ASSERT_EQ(ParseModeString("baud=1152000 parity=o data=7 stop=2", s), 0);
@@ -263,15 +293,15 @@ TEST_F(OpenFixture, ModemLineCallsOnAPtyFailHarmlessly) {
     const PortFd fd = link.PortHandle.load();
     for (EscapeFunction f : {EscapeFunction::SetDtr, EscapeFunction::ClrDtr, EscapeFunction::SetRts,
                              EscapeFunction::ClrRts})
-        EXPECT_EQ(link.io.Escape(fd, f), ENOTTY);
-    EXPECT_EQ(link.io.Escape(fd, EscapeFunction::SetBreak), 0);
-    EXPECT_EQ(link.io.Escape(fd, EscapeFunction::ClrBreak), 0);
+        EXPECT_EQ(link.Io().Escape(fd, f), ENOTTY);
+    EXPECT_EQ(link.Io().Escape(fd, EscapeFunction::SetBreak), 0);
+    EXPECT_EQ(link.Io().Escape(fd, EscapeFunction::ClrBreak), 0);
     uint32_t bits = 0;
-    EXPECT_EQ(link.io.ModemStatus(fd, bits), ENOTTY);
+    EXPECT_EQ(link.Io().ModemStatus(fd, bits), ENOTTY);
     pty.Write("still here");
     ASSERT_TRUE(pty.WaitQueued(10));
     uint32_t n = 0;
-    EXPECT_EQ(link.io.QueueCount(fd, n), 0);
+    EXPECT_EQ(link.Io().QueueCount(fd, n), 0);
     EXPECT_EQ(n, 10u);
 }
 

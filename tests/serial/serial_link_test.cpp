@@ -48,13 +48,13 @@ TEST(SendString, QueuesOnlyWhenFewerThanLengthPlus16Wait) {
     for (const Case& c : cases) {
         SleepHookClock clock;
         SerialLink link(clock);
-        Queue(link.tx, c.waiting);
-        clock.onSleep = [&] { Take(link.tx, c.drainPerSleep); };
+        Queue(link.Tx(), c.waiting);
+        clock.onSleep = [&] { Take(link.Tx(), c.drainPerSleep); };
         const std::string s(c.length, 'x');
-        const int32_t before = link.tx.WriteIndex();
+        const int32_t before = link.Tx().WriteIndex();
         EXPECT_EQ(link.SendString(s), c.accepted) << c.waiting << " " << c.drainPerSleep;
         EXPECT_EQ(clock.now - 50000, c.elapsed) << c.waiting << " " << c.drainPerSleep;
-        const int32_t queued = (link.tx.WriteIndex() - before) & (TxRing::kSize - 1);
+        const int32_t queued = (link.Tx().WriteIndex() - before) & (TxRing::kSize - 1);
         EXPECT_EQ(queued, c.accepted ? static_cast<int32_t>(c.length) : 0);
     }
 }
@@ -63,15 +63,15 @@ TEST(SendString, CutsTo255BytesAndWrapsTheRing) {
     FakeClock clock;
     SerialLink link(clock);
     // Move both indexes near the end so the string wraps.
-    link.tx.PublishWrite(TxRing::kSize - 100);
-    link.tx.PublishRead(TxRing::kSize - 100);
+    link.Tx().PublishWrite(TxRing::kSize - 100);
+    link.Tx().PublishRead(TxRing::kSize - 100);
     std::string s;
     for (int i = 0; i < 300; ++i) s += static_cast<char>(i & 0xff);
     ASSERT_TRUE(link.SendString(s));
-    EXPECT_EQ(link.tx.Count(), 255);
+    EXPECT_EQ(link.Tx().Count(), 255);
     for (int i = 0; i < 255; ++i) {
         uint8_t b = 0;
-        ASSERT_TRUE(link.tx.Pop(b));
+        ASSERT_TRUE(link.Tx().Pop(b));
         EXPECT_EQ(b, static_cast<uint8_t>(i));
     }
 }
@@ -80,13 +80,13 @@ TEST(HoldHandshake, GivesUpAfter300MsWhenNoThreadAnswers) {
     FakeClock clock;
     SerialLink link(clock);
     NullPump pump;
-    link.rx.Push(1);
-    link.tx.Push(2);
+    link.Rx().Push(1);
+    link.Tx().Push(2);
     const uint64_t t0 = clock.NowMs();
     link.HoldAndEmptyRings(pump);
     EXPECT_GT(clock.NowMs() - t0, 300u);
-    EXPECT_TRUE(link.rx.Empty());
-    EXPECT_TRUE(link.tx.Empty());
+    EXPECT_TRUE(link.Rx().Empty());
+    EXPECT_TRUE(link.Tx().Empty());
     EXPECT_EQ(link.SerialHold.load(), 0);
 }
 
@@ -104,20 +104,20 @@ TEST(HoldHandshake, QuietsTheThreadWhileTheRingsAreEmptied) {
     link.SerialHold.store(1);  // already held: no byte can arrive in the ring from here on
     ASSERT_TRUE(test::Eventually([&] { return link.SerialHeartbeat.load() != 0; }));
     pty.Write("late bytes");
-    link.tx.Push('z');
+    link.Tx().Push('z');
     const uint64_t t0 = clock.NowMs();
     link.HoldAndEmptyRings(pump);
     EXPECT_LT(clock.NowMs() - t0, 300u);
     EXPECT_GT(pump.calls, 0);
     EXPECT_EQ(link.SerialHoldCount.load(), 0);
-    EXPECT_TRUE(link.rx.Empty());
-    EXPECT_TRUE(link.tx.Empty());
+    EXPECT_TRUE(link.Rx().Empty());
+    EXPECT_TRUE(link.Tx().Empty());
     EXPECT_EQ(link.SerialHold.load(), 0);
     // Released: the waiting bytes come through now.
     std::string got;
     ASSERT_TRUE(test::Eventually([&] {
         uint8_t b;
-        while (link.rx.Pop(b)) got += static_cast<char>(b);
+        while (link.Rx().Pop(b)) got += static_cast<char>(b);
         return got.size() >= 10;
     }));
     EXPECT_EQ(got, "late bytes");

@@ -64,7 +64,7 @@ TEST_F(CycleFixture, ThreeHundredWaitingBytesAreRead250Then50InOneCycle) {
     clock.Advance(7);
     thread.Cycle();
     EXPECT_EQ(io.readSizes, (std::vector<uint32_t>{250, 50}));
-    EXPECT_EQ(Drain(link.rx), data);
+    EXPECT_EQ(Drain(link.Rx()), data);
     EXPECT_EQ(link.LastRxTime.load(), link.SerialHeartbeat.load());
 }
 
@@ -78,7 +78,7 @@ TEST_F(CycleFixture, ReceivePhaseEndsAfterAbout10Ms) {
     const uint64_t t0 = clock.NowMs();
     thread.Cycle();
     EXPECT_EQ(io.readSizes.size(), 3u);
-    EXPECT_EQ(link.rx.Count(), 750);
+    EXPECT_EQ(link.Rx().Count(), 750);
     EXPECT_EQ(clock.NowMs() - t0, 12u + 10u);
 }
 
@@ -87,7 +87,7 @@ TEST_F(CycleFixture, TransmitPhaseWritesTheQueueAndStampsLastTxTime) {
     ASSERT_TRUE(link.SendString("AT\r"));
     clock.Advance(3);
     thread.Cycle();
-    EXPECT_TRUE(link.tx.Empty());
+    EXPECT_TRUE(link.Tx().Empty());
     EXPECT_EQ(pty.Read(3), "AT\r");
     EXPECT_EQ(link.LastTxTime.load(), link.SerialHeartbeat.load());
 }
@@ -95,7 +95,7 @@ TEST_F(CycleFixture, TransmitPhaseWritesTheQueueAndStampsLastTxTime) {
 TEST_F(CycleFixture, BytesQueuedOfflineWaitForTheNextConnect) {
     ASSERT_TRUE(link.SendString("hello"));
     thread.Cycle();
-    EXPECT_EQ(link.tx.Count(), 5);
+    EXPECT_EQ(link.Tx().Count(), 5);
     Connect();
     thread.Cycle();
     EXPECT_EQ(pty.Read(5), "hello");
@@ -104,12 +104,12 @@ TEST_F(CycleFixture, BytesQueuedOfflineWaitForTheNextConnect) {
 TEST_F(CycleFixture, FullRxRingDropsTheNewestBytes) {
     Connect();
     const std::string old = Pattern(RxRing::kSize - 11);
-    link.rx.PushBlock(reinterpret_cast<const uint8_t*>(old.data()), old.size());
+    link.Rx().PushBlock(reinterpret_cast<const uint8_t*>(old.data()), old.size());
     pty.Write("0123456789abcdefghij");
     ASSERT_TRUE(pty.WaitQueued(20));
     thread.Cycle();
-    EXPECT_EQ(link.rx.Count(), RxRing::kSize - 1);
-    EXPECT_EQ(Drain(link.rx), old + "0123456789");
+    EXPECT_EQ(link.Rx().Count(), RxRing::kSize - 1);
+    EXPECT_EQ(Drain(link.Rx()), old + "0123456789");
     EXPECT_EQ(link.Link(), 2);
 }
 
@@ -120,7 +120,7 @@ TEST_F(CycleFixture, ReceivedLineFeedsCountEchoLinesDownToZero) {
     ASSERT_TRUE(pty.WaitQueued(7));
     thread.Cycle();
     EXPECT_EQ(link.EchoLinesPending.load(), 0);
-    EXPECT_EQ(link.rx.Count(), 7);
+    EXPECT_EQ(link.Rx().Count(), 7);
 }
 
 TEST_F(CycleFixture, RxBlocksGoToTheTraceSinkWhenOneIsSet) {
@@ -136,16 +136,18 @@ TEST_F(CycleFixture, RxBlocksGoToTheTraceSinkWhenOneIsSet) {
     EXPECT_EQ(sink.seen, "trace me");
 }
 
-// The far end goes away: the queue check fails with EIO, the link closes itself once and
-// leaves one message; later cycles touch no port.
-TEST_F(CycleFixture, FarEndClosingEndsTheLinkWithOneMessage) {
+// The far end goes away as an unplugged USB adapter does: the tty is hung up, so the queue
+// check fails with EIO, and its device node is gone. The link closes itself once and leaves
+// the device-gone message; later cycles touch no port.
+TEST_F(CycleFixture, FarEndVanishingEndsTheLinkWithTheDeviceGoneMessage) {
     Connect();
     pty.CloseMaster();
+    ASSERT_FALSE(std::filesystem::exists(pty.slavePath));
     thread.Cycle();
     EXPECT_EQ(link.Link(), 0);
-    EXPECT_EQ(link.PendingMessage.load(), kErrQueueState);
+    EXPECT_EQ(link.PendingMessage.load(), kErrDeviceGone);
     EXPECT_EQ(link.PendingText.Load(), pty.slavePath);
-    EXPECT_EQ(link.PendingArgs[0].load(), EIO);
+    EXPECT_EQ(link.PendingArgs[0].load(), ENOENT);
     EXPECT_TRUE(link.PortName.Empty());
     EXPECT_EQ(link.BaudRate.load(), 0);
     EXPECT_EQ(link.PortHandle.load(), kInvalidPort);
@@ -156,15 +158,63 @@ TEST_F(CycleFixture, FarEndClosingEndsTheLinkWithOneMessage) {
     Timer4Timer(link, shown, "");
     ASSERT_EQ(shown.texts.size(), 1u);
     EXPECT_EQ(shown.captions[0], "Pelmora - Error");
-    EXPECT_EQ(shown.texts[0],
-              "\r      Communications Error      \r\r      Error checking Rx queue of port:      "
-              "\r      " +
-                  pty.slavePath + "      \r\r      Connection has been Closed      \r");
+    EXPECT_EQ(
+        shown.texts[0],
+        "\r      Communications Error      \r\r      Unable to locate serial port:      \r      " +
+            pty.slavePath +
+            "      \r\r      If you are using a USB to serial bridge,      \r      please "
+            "check that the USB cable has not      \r      been unplugged.      \r");
 
     const int calls = io.calls;
     for (int i = 0; i < 10; ++i) thread.Cycle();
     EXPECT_EQ(io.calls, calls);
     EXPECT_EQ(link.PendingMessage.load(), 0);
+}
+
+// Whether a failing call means the device is gone depends on the node the port was opened on,
+// not on the name it was opened by: a by-id style link that vanishes while its device stays
+// leaves the failing call its own code, and a link whose device vanishes is device gone.
+TEST_F(CycleFixture, HangUpCountsAsDeviceGoneOnlyWhenTheDeviceNodeIsGone) {
+    struct Case {
+        const char* name;
+        bool removeLink;
+        bool closeMaster;  // the pty's node vanishes
+        int injectErr;     // a hang-up error returned by the queue check instead of the call
+        int32_t code;
+        int arg;
+    } cases[] = {
+        {"link removed, device there", true, false, EIO, kErrQueueState, EIO},
+        {"device there, ENXIO", false, false, ENXIO, kErrQueueState, ENXIO},
+        {"device there, ENODEV", false, false, ENODEV, kErrQueueState, ENODEV},
+        {"device gone behind the link", false, true, 0, kErrDeviceGone, ENOENT},
+        {"device and link gone", true, true, 0, kErrDeviceGone, ENOENT},
+        {"device gone, other error", false, true, EPERM, kErrQueueState, EPERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyPair far;
+        test::TempDir dir;
+        const std::string port = dir.path + "/usb-board-if00";
+        std::filesystem::create_symlink(far.slavePath, port);
+        TapPortIo tap;
+        SerialLink l(clock, tap);
+        TSerialThread th(l);
+        OpenPort(l, dialogs, clock, port, 9600, 8, 0, 1, paused);
+        ASSERT_EQ(l.Link(), 2);
+        if (c.removeLink) std::filesystem::remove(port);
+        if (!c.closeMaster) {
+            // Still a working port without the link: no error of its own.
+            th.Cycle();
+            ASSERT_EQ(l.Link(), 2);
+        }
+        if (c.closeMaster) far.CloseMaster();
+        if (c.injectErr) tap.inject = {{TapPortIo::Call::Queue, c.injectErr, false}};
+        th.Cycle();
+        EXPECT_EQ(l.Link(), 0);
+        EXPECT_EQ(l.PendingMessage.load(), c.code);
+        EXPECT_EQ(l.PendingArgs[0].load(), c.arg);
+        EXPECT_EQ(l.PendingText.Load(), port);
+    }
 }
 
 TEST_F(CycleFixture, EachFailingPortCallEndsTheLinkWithItsCode) {
@@ -240,7 +290,7 @@ TEST_F(SerialThreadLive, BytesTravelBothWays) {
     pty.Write(in);
     std::string got;
     ASSERT_TRUE(test::Eventually([&] {
-        got += Drain(link.rx);
+        got += Drain(link.Rx());
         return got.size() >= in.size();
     }));
     EXPECT_EQ(got, in);

@@ -127,6 +127,9 @@ class TapPortIo final : public PortIo {
     int Probe(std::string_view n) override {
         return Do(Call::Probe, [&] { return real.Probe(n); });
     }
+    bool DeviceGone(PortFd fd, std::string_view n, int err) override {
+        return real.DeviceGone(fd, n, err);
+    }
     int Escape(PortFd fd, EscapeFunction f) override {
         return Do(Call::Escape, [&] { return real.Escape(fd, f); });
     }
@@ -204,7 +207,7 @@ struct LiveLink {
     bool Connect(int32_t baud = 9600) {
         bool paused = false;
         OpenPort(link, dialogs, clock, pty.slavePath, baud, 8, 0, 1, paused);
-        if (link.Link() != 2) return false;
+        if (!link.Connected()) return false;
         thread.Start();
         return true;
     }

@@ -196,7 +196,7 @@ TEST(ScreenReset, FullResetRestoresStateButKeepsPaletteAndEscapeState) {
     f.Feed(
         "\x1b[5;10r\x1b[4h\x1b[?25l\x1b[?1000h\x1b[1;2;7;31;44mtext\x1b"
         "7\x1b[");
-    s.ResetScreen(0);
+    s.ResetScreen(ResetKind::Full);
     EXPECT_EQ(hooks.parks, 1);
     EXPECT_EQ(hooks.pastes, 1);
     EXPECT_EQ(s.ScrollTop, 1);
@@ -219,7 +219,7 @@ TEST(ScreenReset, ClearOnlyKeepsAttributesAndRegion) {
     CountingResetHooks hooks;
     f.term.SetResetHooks(&hooks);
     f.Feed("\x1b[5;10r\x1b[31mtext");
-    f.term.screen.ResetScreen(1);
+    f.term.screen.ResetScreen(ResetKind::ClearAndHome);
     EXPECT_EQ(hooks.parks, 0);
     EXPECT_EQ(f.term.screen.ForeColour, 1);
     EXPECT_EQ(f.term.screen.ScrollTop, 5);

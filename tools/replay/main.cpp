@@ -198,7 +198,7 @@ int RunPort(const Options& opt) {
             showMessage();
         }
         uint64_t rxTime = link.LastRxTime.load();
-        if (rxTime != lastRx || !link.rx.Empty()) {
+        if (rxTime != lastRx || !link.Rx().Empty()) {
             lastRx = rxTime;
             quietSince = clock.NowMs();
         } else if (clock.NowMs() - quietSince >= uint64_t(std::max(opt.idleMs, 0))) {
@@ -207,7 +207,7 @@ int RunPort(const Options& opt) {
         clock.SleepMs(Program::kTimer1Interval);
     }
     // What arrived before the link closed is still shown.
-    while (!link.rx.Empty()) {
+    while (!link.Rx().Empty()) {
         p.ApplicationPropertiesIdle();
         p.Timer1Timer();
     }
