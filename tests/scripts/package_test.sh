@@ -17,6 +17,12 @@ dpkg-deb -x "$deb" "$out/root"
 . "$(dirname "$0")/installed_files.sh"
 check_installed_tree "$out/root/usr"
 
+# Nothing more and nothing less than an install puts under a prefix.
+cmake --install "$build" --prefix "$out/installed" >/dev/null
+diff <(cd "$out/installed" && find . -type f | sort) <(cd "$out/root/usr" && find . -type f | sort) ||
+  fail "the package's files differ from the installed tree"
+[ -z "$(find "$out/root" -mindepth 1 -maxdepth 1 ! -name usr)" ] || fail "files outside /usr"
+
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "dependencies not computed"
 errors=$(lintian --tag-display-limit 0 "$deb" 2>/dev/null | grep '^E:' || true)
 [ -z "$errors" ] || fail "lintian: $errors"
