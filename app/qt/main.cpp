@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/qt/form1.h"
+#include "diagnostics/qt/console_server_main.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ QIcon ProgramIcon() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // With a parameter, the process is the diagnostics console server, before any window.
+    if (argc > 1) return pelmora::RunConsoleServer(argv[1], argv[0]);
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName("org.pelmora.Pelmora64");
     app.setWindowIcon(ProgramIcon());

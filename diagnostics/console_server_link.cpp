@@ -1,0 +1,51 @@
+#include "diagnostics/console_server_link.h"
+
+namespace pelmora {
+
+ConsoleServerLink::ConsoleServerLink(DiagTrace& trace, const Parts& parts)
+    : trace_(trace), parts_(parts) {}
+
+ConsoleServerLink::~ConsoleServerLink() {
+    trace_.DiagMode.store(0, std::memory_order_release);
+    watcher_.reset();
+    trace_.Detach();
+}
+
+void ConsoleServerLink::SelectMode(int32_t mode) {
+    if (mode < 0 || mode > 2) return;
+    if (mode == 0) {
+        trace_.DiagMode.store(0, std::memory_order_release);
+        return;
+    }
+    if (!watcher_ && !CreateRing()) return;
+    if (!watcher_->ServerRunning.load(std::memory_order_acquire))
+        watcher_->ServerStartRequest.store(true, std::memory_order_release);
+    trace_.DiagMode.store(mode, std::memory_order_release);
+}
+
+bool ConsoleServerLink::CreateRing() {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    uint8_t bytes[8];
+    parts_.random.Fill(bytes, sizeof bytes);
+    for (uint8_t b : bytes) {
+        ConsoleRingName += kDigits[b >> 4];
+        ConsoleRingName += kDigits[b & 15];
+    }
+
+    SharedMemory::Failure failure = SharedMemory::Failure::None;
+    uint8_t* block = parts_.memory.Create(ConsoleRingName, ConsoleRing::kBlockSize, failure);
+    if (!block) {
+        parts_.dialogs.ShowMessage(failure == SharedMemory::Failure::Map
+                                       ? "Client Failure at: MapViewOfFile"
+                                       : "Client Failure at: OpenFileMapping");
+        return false;
+    }
+    ConsoleRing(block).Reset();
+    trace_.Attach(block);
+    watcher_ = std::make_unique<TRunServerThread>(trace_, parts_.process, parts_.serverMessages,
+                                                  parts_.clock, ConsoleRingName);
+    watcher_->Start();
+    return true;
+}
+
+}  // namespace pelmora
