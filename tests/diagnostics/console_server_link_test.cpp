@@ -1,0 +1,252 @@
+#include "diagnostics/console_server_link.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "support/console_block.h"
+#include "support/fake_clock.h"
+#include "support/recording_dialogs.h"
+
+namespace pelmora {
+namespace {
+
+using test::FixedTime;
+using test::HeapBlock;
+
+struct FakeMemory final : SharedMemory {
+    uint8_t* Create(const std::string& name, size_t size, Failure& failure) override {
+        names.push_back(name);
+        sizes.push_back(size);
+        failure = fail;
+        return fail == Failure::None ? block.Bytes() : nullptr;
+    }
+    Failure fail = Failure::None;
+    std::vector<std::string> names;
+    std::vector<size_t> sizes;
+    HeapBlock block;
+};
+
+struct CountingRandom final : RandomSource {
+    void Fill(uint8_t* p, size_t n) override {
+        for (size_t i = 0; i < n; ++i) p[i] = next++;
+    }
+    uint8_t next = 0x01;
+};
+
+// A server that runs until the test ends it, with the exit code the test chooses.
+struct FakeProcess final : ServerProcess {
+    int Run(const std::string& name, const std::atomic<bool>& abandon) override {
+        std::unique_lock<std::mutex> lock(m);
+        names.push_back(name);
+        ++runs;
+        changed.notify_all();
+        while (!exitCode) {
+            if (abandon) return kAbandoned;
+            changed.wait_for(lock, std::chrono::milliseconds(5));
+        }
+        const int code = *exitCode;
+        exitCode.reset();
+        return code;
+    }
+    void End(int code) {
+        std::lock_guard<std::mutex> lock(m);
+        exitCode = code;
+        changed.notify_all();
+    }
+    int Runs() {
+        std::lock_guard<std::mutex> lock(m);
+        return runs;
+    }
+    std::mutex m;
+    std::condition_variable changed;
+    std::optional<int> exitCode;
+    std::vector<std::string> names;
+    int runs = 0;
+};
+
+struct RecordingMessages final : ServerMessages {
+    void ShowServerMessage(std::string_view text) override {
+        std::lock_guard<std::mutex> lock(m);
+        log += std::string(text) + "\n";
+    }
+    std::string Log() {
+        std::lock_guard<std::mutex> lock(m);
+        return log;
+    }
+    std::mutex m;
+    std::string log;
+};
+
+// Waits up to five seconds for a condition that another thread makes true.
+template <typename F>
+bool Eventually(F condition) {
+    for (int i = 0; i < 500; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+struct LinkFixture : ::testing::Test {
+    SteadyClock clock;
+    RecordingDialogs dialogs;
+    RecordingMessages messages;
+    FakeMemory memory;
+    FakeProcess process;
+    CountingRandom random;
+    FixedTime time;
+    DiagTrace trace{time};
+    ConsoleServerLink link{trace, {clock, dialogs, messages, memory, process, random}};
+};
+
+TEST_F(LinkFixture, FirstTracePickMakesTheNamedBlockAndOneServerOnIt) {
+    memory.block.PokeIndex(65536, 1234);  // whatever the memory held before
+    memory.block.PokeIndex(65540, 99);
+    link.SelectMode(2);
+    EXPECT_EQ(link.ConsoleRingName, "0102030405060708");
+    ASSERT_EQ(memory.names, std::vector<std::string>{"0102030405060708"});
+    EXPECT_EQ(memory.sizes[0], 65544u);
+    EXPECT_EQ(memory.block.Ring().WriteIndex(), 0);
+    EXPECT_EQ(memory.block.Ring().ReadIndex(), 0);
+    EXPECT_EQ(link.DiagMode(), 2);
+    ASSERT_TRUE(Eventually([&] { return link.ServerRunning(); }));
+    EXPECT_EQ(process.names, std::vector<std::string>{"0102030405060708"});
+
+    // While it runs, picks only change the mode: no second block, no second server.
+    link.SelectMode(1);
+    EXPECT_EQ(link.DiagMode(), 1);
+    link.SelectMode(0);
+    EXPECT_EQ(link.DiagMode(), 0);
+    link.SelectMode(2);
+    link.SelectMode(5);  // not a menu item
+    EXPECT_EQ(link.DiagMode(), 2);
+    EXPECT_FALSE(link.Watcher()->ServerStartRequest.load());
+    EXPECT_EQ(memory.names.size(), 1u);
+    EXPECT_EQ(process.Runs(), 1);
+
+    // The console is closed: tracing stops without a message, the unread text goes soon after.
+    trace.ConsoleWrite("unread");
+    process.End(0);
+    ASSERT_TRUE(Eventually([&] { return !link.ServerRunning() && link.DiagMode() == 0; }));
+    ASSERT_TRUE(Eventually([&] { return memory.block.Pending() == 0; }));
+    EXPECT_EQ(messages.Log(), "");
+
+    // A new pick starts a new server on the same block.
+    link.SelectMode(1);
+    ASSERT_TRUE(Eventually([&] { return process.Runs() == 2; }));
+    EXPECT_EQ(process.names[1], "0102030405060708");
+    EXPECT_EQ(memory.names.size(), 1u);
+    EXPECT_EQ(link.DiagMode(), 1);
+}
+
+TEST_F(LinkFixture, AFailedBlockKeepsItsDigitsAndTheNextAttemptAddsSixteenMore) {
+    const struct {
+        SharedMemory::Failure fail;
+        const char* message;
+    } cases[] = {
+        {SharedMemory::Failure::Create, "Client Failure at: OpenFileMapping\n"},
+        {SharedMemory::Failure::Map, "Client Failure at: MapViewOfFile\n"},
+    };
+    std::string name;
+    for (const auto& c : cases) {
+        memory.fail = c.fail;
+        dialogs.log.clear();
+        link.SelectMode(1);
+        name += link.ConsoleRingName.substr(name.size());
+        EXPECT_EQ(dialogs.log, c.message);
+        EXPECT_EQ(link.DiagMode(), 0);
+        EXPECT_FALSE(link.RingCreated());
+        EXPECT_FALSE(trace.Attached());
+    }
+    EXPECT_EQ(name, "0102030405060708090A0B0C0D0E0F10");
+    memory.fail = SharedMemory::Failure::None;
+    link.SelectMode(1);
+    EXPECT_EQ(link.ConsoleRingName,
+              "0102030405060708090A0B0C0D0E0F10"
+              "1112131415161718");
+    EXPECT_EQ(memory.names.back(), link.ConsoleRingName);
+    EXPECT_TRUE(link.RingCreated());
+    ASSERT_TRUE(Eventually([&] { return process.Runs() == 1; }));
+    EXPECT_EQ(process.names[0], link.ConsoleRingName);
+}
+
+TEST_F(LinkFixture, EndingTheTerminalLeavesARunningServerAndStopsTracing) {
+    DiagTrace own(time);
+    {
+        ConsoleServerLink ending(own, {clock, dialogs, messages, memory, process, random});
+        ending.SelectMode(1);
+        ASSERT_TRUE(Eventually([&] { return ending.ServerRunning(); }));
+    }  // must not wait for the server to end
+    EXPECT_FALSE(process.exitCode.has_value());
+    EXPECT_EQ(own.DiagMode.load(), 0);
+    EXPECT_FALSE(own.Attached());
+    EXPECT_EQ(messages.Log(), "");
+}
+
+// The watcher's passes one by one, on a fake clock.
+struct WatcherFixture : ::testing::Test {
+    struct InstantProcess final : ServerProcess {
+        int Run(const std::string&, const std::atomic<bool>&) override { return code; }
+        int code = 0;
+    };
+    WatcherFixture() { trace.Attach(block.Bytes()); }
+    FakeClock clock;
+    HeapBlock block;
+    FixedTime time;
+    DiagTrace trace{time};
+    InstantProcess process;
+    RecordingMessages messages;
+    TRunServerThread watcher{trace, process, messages, clock, "NAME"};
+};
+
+TEST_F(WatcherFixture, ExitCodesOfFailedStartsAreReportedAndEveryEndSwitchesTracingOff) {
+    const struct {
+        int code;
+        const char* message;
+    } cases[] = {
+        {1, "Server Failure at: OpenFileMapping\n"},
+        {2, "Server Failure at: MapViewOfFile\n"},
+        {3, "Server Failure at: AllocConsole\n"},
+        {ServerProcess::kLaunchFailed, "Exception Raised Launching Server\n"},
+        {0, ""},
+        {4, ""},
+        {128 + 15, ""},
+    };
+    for (const auto& c : cases) {
+        messages.log.clear();
+        process.code = c.code;
+        trace.DiagMode = 2;
+        watcher.ServerStartRequest = true;
+        watcher.Pass();
+        EXPECT_EQ(messages.log, c.message) << c.code;
+        EXPECT_EQ(trace.DiagMode.load(), 0) << c.code;
+        EXPECT_FALSE(watcher.ServerRunning.load());
+        EXPECT_FALSE(watcher.ServerStartRequest.load());
+        EXPECT_EQ(watcher.RingFlushCountdown.load(), 5);
+    }
+}
+
+TEST_F(WatcherFixture, UnreadTextIsDroppedOnTheFourthPassAfterTheServerEnded) {
+    watcher.ServerStartRequest = true;
+    watcher.Pass();  // the server runs and ends at once
+    trace.ConsoleWrite("late text");
+    const uint64_t ended = clock.NowMs();
+    for (int pass = 1; pass <= 3; ++pass) {
+        watcher.Pass();
+        EXPECT_EQ(block.Pending(), 9) << "pass " << pass;
+    }
+    EXPECT_EQ(clock.NowMs() - ended, 150u) << "three idle sleeps of 50 ms before the flush";
+    watcher.Pass();
+    EXPECT_EQ(block.Pending(), 0);
+    // Later passes leave new text alone.
+    trace.ConsoleWrite("new");
+    for (int pass = 0; pass < 10; ++pass) watcher.Pass();
+    EXPECT_EQ(block.Pending(), 3);
+}
+
+}  // namespace
+}  // namespace pelmora

@@ -1,0 +1,80 @@
+// The console server's window: banner, colours from the ring, wrapping and the row buffer.
+#include <QtTest>
+
+#include "diagnostics/console_server.h"
+#include "diagnostics/qt/console_window.h"
+#include "support/console_block.h"
+
+using namespace pelmora;
+
+class ConsoleWindowTest : public QObject {
+    Q_OBJECT
+
+    static QString Row(const ConsoleWindow& w, int row) {
+        return QString::fromStdU16String(w.RowText(row)).trimmed();
+    }
+    static void Print(ConsoleWindow& w, std::string_view s) {
+        for (char c : s) w.WriteByte(uint8_t(c));
+    }
+
+  private slots:
+    void bannerShowsTheBoxInBoxCharacters() {
+        ConsoleWindow w;
+        Print(w, ServerBanner("0123456789ABCDEF"));
+        QCOMPARE(Row(w, 0), QString());
+        QCOMPARE(Row(w, 1),
+                 QString::fromUtf16(u"\u250C") + QString(30, u'-') + QString::fromUtf16(u"\u2510"));
+        QCOMPARE(Row(w, 3), QString::fromUtf16(u"\u2502    Pelmora Console Server    \u2502"));
+        QCOMPARE(QString::fromStdU16String(w.RowText(4)).left(32),
+                 QString::fromUtf16(u"\u2502    0123456789ABCDEF          \u2502"));
+        QCOMPARE(Row(w, 6),
+                 QString::fromUtf16(u"\u2514") + QString(30, u'-') + QString::fromUtf16(u"\u2518"));
+        QCOMPARE(w.CursorRow(), 8);
+        QCOMPARE(w.CursorColumn(), 0);
+    }
+
+    void ringTextIsPrintedWithItsColours() {
+        test::HeapBlock block;
+        ConsoleRing ring = block.Ring();
+        ring.Write(
+            "\x8FPASS\r\n\xCF"
+            "FAIL\x8F\r\n\xBF<CR>\xAF<LF>");
+        ConsoleWindow w;
+        const size_t pending = size_t(ring.WriteIndex());
+        QCOMPARE(DrainRing(ring, w), pending);
+        QCOMPARE(ring.ReadIndex(), ring.WriteIndex());
+        QCOMPARE(Row(w, 0), QString("PASS"));
+        QCOMPARE(Row(w, 1), QString("FAIL"));
+        QCOMPARE(Row(w, 2), QString("<CR><LF>"));
+        QCOMPARE(int(w.AttributeAt(0, 0)), 0x0F);
+        QCOMPARE(int(w.AttributeAt(0, 1)), 0x4F);
+        QCOMPARE(int(w.AttributeAt(0, 2)), 0x3F);
+        QCOMPARE(int(w.AttributeAt(4, 2)), 0x2F);
+    }
+
+    void eightyColumnsWrapAndTheBufferKeeps2000Rows() {
+        ConsoleWindow w;
+        Print(w, std::string(81, 'x'));
+        QCOMPARE(Row(w, 0), QString(80, 'x'));
+        QCOMPARE(Row(w, 1), QString("x"));
+        for (int i = 0; i < 2100; ++i) Print(w, "line " + std::to_string(i) + "\r\n");
+        QCOMPARE(w.CursorRow(), 1999);
+        // The oldest rows have gone; the last printed line sits above the cursor.
+        QCOMPARE(Row(w, 1998), QString("line 2099"));
+        QCOMPARE(Row(w, 0), QString("line 101"));
+        // Control bytes other than the cursor movers show as pictures; BEL is silent.
+        Print(w, std::string("\x01\x07\x7F", 3));
+        QCOMPARE(Row(w, 1999), QString::fromUtf16(u"\u263A\u2302"));
+    }
+
+    void ctrlCDoesNothing() {
+        ConsoleWindow w;
+        Print(w, "keep");
+        QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(&w, Qt::Key_Pause, Qt::ControlModifier);
+        QCOMPARE(Row(w, 0), QString("keep"));
+    }
+};
+
+QTEST_MAIN(ConsoleWindowTest)
+#include "console_window_qtest.moc"
