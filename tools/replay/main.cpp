@@ -16,6 +16,9 @@
 #include "app/program.h"
 #include "core/host.h"
 #include "core/qt/qt_image.h"
+#include "diagnostics/console_ring.h"
+#include "diagnostics/diag_trace.h"
+#include "diagnostics/trace_ansi.h"
 #include "pipeline/terminal.h"
 #include "serial/link_send.h"
 #include "serial/serial_link.h"
@@ -47,6 +50,8 @@ struct Options {
     std::string input;  // empty: standard input
     std::string png;
     std::string gfxPng;
+    std::string traceRx;     // the received-data trace, in ANSI colours
+    std::string traceCodes;  // the escape-sequence and graphics-command trace
     bool connected = false;
     bool noPaint = false;
     bool bench = false;
@@ -59,11 +64,78 @@ struct Options {
 int Usage() {
     std::fprintf(stderr,
                  "usage: pelmora-replay [--connected] [--png FILE] [--gfx-png FILE] [--no-paint] "
-                 "[--bench] [FILE]\n"
+                 "[--bench] [--trace-rx FILE] [--trace-codes FILE] [FILE]\n"
                  "       pelmora-replay --port PATH [--baud N] [--frame D-P-S] [--idle MS] "
-                 "[--png FILE] [--gfx-png FILE]\n");
+                 "[--png FILE] [--gfx-png FILE] [--trace-rx FILE] [--trace-codes FILE]\n");
     return 2;
 }
+
+// A diagnostic trace as the console server would show it, written to a file instead: the
+// tool empties the ring after every block, so nothing is lost to a full ring.
+class TraceFile {
+  public:
+    TraceFile(int32_t mode, const std::string& path) : path_(path) {
+        if (path.empty()) return;
+        file_ = std::fopen(path.c_str(), "wb");
+        if (!file_) return;
+        trace.Attach(reinterpret_cast<uint8_t*>(block_.data()));
+        trace.DiagMode = mode;
+    }
+    ~TraceFile() {
+        if (!file_) return;
+        Drain();
+        if (wrote_) std::fputs("\x1b[0m", file_);
+        std::fclose(file_);
+    }
+    bool Wanted() const { return !path_.empty(); }
+    bool Open() const { return path_.empty() || file_; }
+    const std::string& Path() const { return path_; }
+
+    void Drain() {
+        if (!file_) return;
+        ConsoleRing ring(reinterpret_cast<uint8_t*>(block_.data()));
+        std::string text, ansi;
+        uint8_t b;
+        while (ring.Read(b)) text += char(b);
+        TraceToAnsi(text, ansi);
+        std::fwrite(ansi.data(), 1, ansi.size(), file_);
+        wrote_ = wrote_ || !ansi.empty();
+    }
+
+    LocalTimeOfDay time;
+    DiagTrace trace{time};
+
+  private:
+    std::vector<uint32_t> block_ = std::vector<uint32_t>(ConsoleRing::kBlockSize / 4, 0);
+    std::string path_;
+    FILE* file_ = nullptr;
+    bool wrote_ = false;
+};
+
+struct Traces {
+    explicit Traces(const Options& opt) : rx(1, opt.traceRx), codes(2, opt.traceCodes) {}
+    bool Open() const {
+        for (const TraceFile* t : {&rx, &codes})
+            if (!t->Open()) {
+                std::fprintf(stderr, "cannot write %s\n", t->Path().c_str());
+                return false;
+            }
+        return true;
+    }
+    // The sinks the window's own trace would take, given to the files instead.
+    void AttachTo(Terminal& term, SerialLink* link) {
+        if (codes.Wanted()) {
+            term.vt.trace = &codes.trace;
+            term.gfx.trace = &codes.trace;
+        }
+        if (link && rx.Wanted()) link->RxDumpSink.store(&rx.trace, std::memory_order_release);
+    }
+    void Drain() {
+        rx.Drain();
+        codes.Drain();
+    }
+    TraceFile rx, codes;
+};
 
 bool SavePng(const Bitmap& b, const std::string& path) {
     return BitmapImage(b).save(QString::fromStdString(path), "PNG");
@@ -175,6 +247,9 @@ int RunPort(const Options& opt) {
     p.Send.record = &sent;
     p.FormCreate();
     p.ApplicationPropertiesActivate();
+    Traces traces(opt);
+    if (!traces.Open()) return 2;
+    traces.AttachTo(p.Term, &link);
 
     link.SavedPort = opt.port;
     link.SavedBaud = opt.baud;
@@ -192,6 +267,7 @@ int RunPort(const Options& opt) {
     while (link.Link() == kConnected) {
         p.ApplicationPropertiesIdle();
         p.Timer1Timer();
+        traces.Drain();
         if (clock.NowMs() - lastSlowTick >= uint64_t(Program::kTimer3Interval)) {
             lastSlowTick = clock.NowMs();
             p.Timer3Timer();
@@ -213,6 +289,8 @@ int RunPort(const Options& opt) {
     }
     const int32_t linkState = link.Link();
     p.FormDestroy();
+    link.RxDumpSink.store(nullptr, std::memory_order_release);
+    traces.Drain();
     showMessage();
 
     PrintScreen(p.Term, sent);
@@ -236,6 +314,10 @@ int main(int argc, char** argv) {
             opt.png = argv[++i];
         else if (a == "--gfx-png" && i + 1 < argc)
             opt.gfxPng = argv[++i];
+        else if (a == "--trace-rx" && i + 1 < argc)
+            opt.traceRx = argv[++i];
+        else if (a == "--trace-codes" && i + 1 < argc)
+            opt.traceCodes = argv[++i];
         else if (a == "--port" && i + 1 < argc)
             opt.port = argv[++i];
         else if (a == "--baud" && i + 1 < argc)
@@ -294,7 +376,17 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    term.Feed(data.data(), data.size());
+    Traces traces(opt);
+    if (!traces.Open()) return 2;
+    traces.AttachTo(term, nullptr);
+    // The received blocks of a capture: its pieces of at most one port read.
+    constexpr size_t kBlock = 250;
+    for (size_t off = 0; off < data.size(); off += kBlock) {
+        const size_t n = std::min(kBlock, data.size() - off);
+        traces.rx.trace.RxDump(data.data() + off, n);
+        term.Feed(data.data() + off, n);
+        traces.Drain();
+    }
     PrintScreen(term, send.sent);
     return SavePictures(term, opt) ? 0 : 2;
 }
