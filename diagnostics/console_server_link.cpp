@@ -23,6 +23,13 @@ void ConsoleServerLink::SelectMode(int32_t mode) {
     trace_.DiagMode.store(mode, std::memory_order_release);
 }
 
+std::string ConsoleServerLink::InfoLines() const {
+    const std::string gap(6, ' ');
+    if (!ServerRunning()) return "\r" + gap + "No Console Server Found" + gap + "\r";
+    return "\r" + gap + "Console Server is Running" + gap + "\r" + gap + "id = " + ConsoleRingName +
+           gap + "\r";
+}
+
 bool ConsoleServerLink::CreateRing() {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     uint8_t bytes[8];

@@ -40,6 +40,8 @@ class ConsoleServerLink {
     }
     bool RingCreated() const { return watcher_ != nullptr; }
     TRunServerThread* Watcher() { return watcher_.get(); }
+    // The information box's lines about the server: running with its block name, or none.
+    std::string InfoLines() const;
 
     // Empty until the first trace mode is picked; 16 more digits after each failed attempt.
     std::string ConsoleRingName;

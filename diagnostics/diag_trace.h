@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/rx_block_sink.h"
 #include "core/trace_sink.h"
 #include "diagnostics/console_ring.h"
 #include "diagnostics/time_of_day.h"
@@ -23,7 +24,7 @@ enum TraceColour : uint8_t {
     kTraceFail = 0xCF,    // bright white on red
 };
 
-class DiagTrace final : public TraceSink {
+class DiagTrace final : public TraceSink, public RxBlockSink {
   public:
     explicit DiagTrace(const TimeOfDay& time) : time_(time) {}
 
@@ -41,7 +42,7 @@ class DiagTrace final : public TraceSink {
     void ConsoleWrite(std::string_view text);
 
     // A block the serial thread has just read from the port; traced in mode 1.
-    void RxDump(const uint8_t* data, size_t n);
+    void RxDump(const uint8_t* data, size_t n) override;
 
     // Ends of sequences as the interpreters report them (buffer with ESC or DLE first); one
     // line each in mode 2.

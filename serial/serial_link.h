@@ -9,6 +9,7 @@
 
 #include "core/byte_ring.h"
 #include "core/host.h"
+#include "core/rx_block_sink.h"
 #include "core/send_path.h"
 #include "serial/message_codes.h"
 #include "serial/mode_string.h"
@@ -16,14 +17,6 @@
 #include "serial/shared_text.h"
 
 namespace pelmora {
-
-// Receives each block the serial thread has just read (the received-data trace). The
-// diagnostics set it while their mode shows received data, and clear it otherwise.
-class RxBlockSink {
-  public:
-    virtual ~RxBlockSink() = default;
-    virtual void RxDump(const uint8_t* data, size_t n) = 0;
-};
 
 // Values of LinkState.
 enum LinkStateValue : int32_t {

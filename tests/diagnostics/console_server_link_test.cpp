@@ -104,6 +104,7 @@ struct LinkFixture : ::testing::Test {
 };
 
 TEST_F(LinkFixture, FirstTracePickMakesTheNamedBlockAndOneServerOnIt) {
+    EXPECT_EQ(link.InfoLines(), "\r      No Console Server Found      \r");
     memory.block.PokeIndex(65536, 1234);  // whatever the memory held before
     memory.block.PokeIndex(65540, 99);
     link.SelectMode(2);
@@ -115,6 +116,8 @@ TEST_F(LinkFixture, FirstTracePickMakesTheNamedBlockAndOneServerOnIt) {
     EXPECT_EQ(link.DiagMode(), 2);
     ASSERT_TRUE(Eventually([&] { return link.ServerRunning(); }));
     EXPECT_EQ(process.names, std::vector<std::string>{"0102030405060708"});
+    EXPECT_EQ(link.InfoLines(),
+              "\r      Console Server is Running      \r      id = 0102030405060708      \r");
 
     // While it runs, picks only change the mode: no second block, no second server.
     link.SelectMode(1);
@@ -134,6 +137,7 @@ TEST_F(LinkFixture, FirstTracePickMakesTheNamedBlockAndOneServerOnIt) {
     ASSERT_TRUE(Eventually([&] { return !link.ServerRunning() && link.DiagMode() == 0; }));
     ASSERT_TRUE(Eventually([&] { return memory.block.Pending() == 0; }));
     EXPECT_EQ(messages.Log(), "");
+    EXPECT_EQ(link.InfoLines(), "\r      No Console Server Found      \r");
 
     // A new pick starts a new server on the same block.
     link.SelectMode(1);

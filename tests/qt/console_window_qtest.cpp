@@ -1,8 +1,11 @@
-// The console server's window: banner, colours from the ring, wrapping and the row buffer.
+// The console server's window: banner, colours from the ring, wrapping and the row buffer;
+// and the watcher's messages reaching the main thread.
 #include <QtTest>
+#include <thread>
 
 #include "diagnostics/console_server.h"
 #include "diagnostics/qt/console_window.h"
+#include "diagnostics/qt/queued_server_messages.h"
 #include "support/console_block.h"
 
 using namespace pelmora;
@@ -73,6 +76,28 @@ class ConsoleWindowTest : public QObject {
         QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier);
         QTest::keyClick(&w, Qt::Key_Pause, Qt::ControlModifier);
         QCOMPARE(Row(w, 0), QString("keep"));
+    }
+
+    void watcherMessagesAreShownOnTheMainThread() {
+        struct ThreadDialogs final : Dialogs {
+            void ShowMessage(std::string_view text) override {
+                log += std::string(text);
+                onMain = QThread::currentThread() == qApp->thread();
+            }
+            void ShowError(std::string_view, std::string_view) override {}
+            void ShowWarning(std::string_view, std::string_view) override {}
+            Answer AbortRetryIgnore(std::string_view, std::string_view) override {
+                return Answer::Abort;
+            }
+            std::string log;
+            bool onMain = false;
+        } dialogs;
+        QueuedServerMessages messages(dialogs);
+        std::thread watcher([&] { messages.ShowServerMessage("Server Failure at: AllocConsole"); });
+        watcher.join();
+        QCOMPARE(dialogs.log, std::string());  // not shown from the watcher thread itself
+        QTRY_COMPARE(dialogs.log, std::string("Server Failure at: AllocConsole"));
+        QVERIFY(dialogs.onMain);
     }
 };
 
