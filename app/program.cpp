@@ -46,6 +46,7 @@ Program::Program(ProgramServices services, ProgramView& view)
       Keys(clock, Term.screen, Term.pump, Send, Link.LastRxTime, Link.LastTxTime),
       Connection(Link, services.dialogs, clock, services.connectDialog, Term.pump.OutputPaused,
                  DialogOpen),
+      Trace(services.console ? DiagTrace(services.console->time) : DiagTrace()),
       view_(view),
       dialogs_(services.dialogs),
       pump_(services.pump),
@@ -56,6 +57,11 @@ Program::Program(ProgramServices services, ProgramView& view)
     Term.SetResetHooks(this);
     Term.pump.SetHooks(this);
     Term.vt.LastEscTime = &Link.LastEscTime;  // one stamp: escapes and connects both set it
+    Link.RxDumpSink.store(&Trace, std::memory_order_release);
+    Term.vt.trace = &Trace;
+    Term.gfx.trace = &Trace;
+    if (services.console)
+        Console = std::make_unique<ConsoleServerLink>(Trace, clock, dialogs_, *services.console);
 }
 
 Program::~Program() {
@@ -231,6 +237,15 @@ void Program::MenuItem9MultiClick(ClearReset item) {
     RepaintIfChanged();
 }
 
+void Program::MenuItem10MultiClick(int32_t mode) {
+    if (Console) Console->SelectMode(mode);
+}
+
+std::string Program::ConsoleServerInfo() const {
+    if (Console) return Console->InfoLines();
+    return ConsoleServerLink::NoServerLines();
+}
+
 void Program::ParkSerialAndEmptyRings() {
     Link.HoldAndEmptyRings(pump_);
 }
@@ -269,9 +284,10 @@ void Program::StopTheTimers() {
     view_.StopTimers();
 }
 
-// Nothing more goes into the log (the trace will be switched off here too).
+// Nothing more goes into the log or the trace.
 void Program::StopLogging() {
     Term.screen.Logging = false;
+    Trace.DiagMode.store(0, std::memory_order_release);
 }
 
 void Program::SaveConfig() {

@@ -14,6 +14,9 @@
 #include "app/status_bar.h"
 #include "core/bitmap.h"
 #include "core/host.h"
+#include "diagnostics/console_platform.h"
+#include "diagnostics/console_server_link.h"
+#include "diagnostics/diag_trace.h"
 #include "input/key_states.h"
 #include "input/keyboard.h"
 #include "pipeline/terminal.h"
@@ -124,6 +127,8 @@ struct ProgramServices {
     ConfigStore& config;
     std::string ConfigFilePath;   // the per-user configuration file
     std::string PaletteFilePath;  // next to the program; read when it exists
+    // The diagnostics console's platform; null: the diagnostics menu does nothing.
+    const ConsolePlatform* console = nullptr;
 };
 
 // The clear/reset submenu of the popup menu.
@@ -136,8 +141,6 @@ enum class ClearReset : uint8_t { GraphicsLayer, TextLayer, RingBuffer, ResetTer
 // - log: owns the sink behind Term.screen.Log; CloseLog; its file name for Timer4Timer.
 // - configuration and palette: a ConfigStore in place of NoConfigFiles.
 // - hot keys: Keys.SetHotKeys; mouse: new event methods beside the key ones.
-// - trace: switched off with the logging at shut-down; Link.RxDumpSink and the interpreters'
-//   trace sinks.
 class Program final : private PumpHooks, private ResetHooks {
   public:
     static constexpr const char* kTitle = "Pelmora64";
@@ -175,6 +178,11 @@ class Program final : private PumpHooks, private ResetHooks {
     void MenuItem1AClick(bool fromMenu);  // CONNECT; false: the reconnect hot key
     void MenuItem1BClick();               // DISCONNECT
     void MenuItem9MultiClick(ClearReset item);
+    // The diagnostics menu: 0 "off", 1 "Rx Data -> console", 2 "VT and GFX codes".
+    void MenuItem10MultiClick(int32_t mode);
+    int32_t DiagMode() const { return Trace.DiagMode.load(std::memory_order_acquire); }
+    // The information box's lines about the console server.
+    std::string ConsoleServerInfo() const;
 
     // Keys, already mapped onto virtual-key codes; the offline echo repaints.
     void FormKeyDown(uint16_t& key, ShiftState shift);
@@ -210,6 +218,9 @@ class Program final : private PumpHooks, private ResetHooks {
     StatusBar Status;
     Keyboard Keys;
     ConnectCommands Connection;
+    // The trace takes every received block and every finished sequence; its mode decides.
+    DiagTrace Trace;
+    std::unique_ptr<ConsoleServerLink> Console;  // null without a console platform
 
   private:
     // Start-up steps.

@@ -2,8 +2,9 @@
 
 namespace pelmora {
 
-ConsoleServerLink::ConsoleServerLink(DiagTrace& trace, const Parts& parts)
-    : trace_(trace), parts_(parts) {}
+ConsoleServerLink::ConsoleServerLink(DiagTrace& trace, Clock& clock, Dialogs& dialogs,
+                                     const ConsolePlatform& platform)
+    : trace_(trace), clock_(clock), dialogs_(dialogs), platform_(platform) {}
 
 ConsoleServerLink::~ConsoleServerLink() {
     trace_.DiagMode.store(0, std::memory_order_release);
@@ -23,9 +24,13 @@ void ConsoleServerLink::SelectMode(int32_t mode) {
     trace_.DiagMode.store(mode, std::memory_order_release);
 }
 
+std::string ConsoleServerLink::NoServerLines() {
+    return "\r      No Console Server Found      \r";
+}
+
 std::string ConsoleServerLink::InfoLines() const {
     const std::string gap(6, ' ');
-    if (!ServerRunning()) return "\r" + gap + "No Console Server Found" + gap + "\r";
+    if (!ServerRunning()) return NoServerLines();
     return "\r" + gap + "Console Server is Running" + gap + "\r" + gap + "id = " + ConsoleRingName +
            gap + "\r";
 }
@@ -33,24 +38,24 @@ std::string ConsoleServerLink::InfoLines() const {
 bool ConsoleServerLink::CreateRing() {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     uint8_t bytes[8];
-    parts_.random.Fill(bytes, sizeof bytes);
+    platform_.random.Fill(bytes, sizeof bytes);
     for (uint8_t b : bytes) {
         ConsoleRingName += kDigits[b >> 4];
         ConsoleRingName += kDigits[b & 15];
     }
 
     SharedMemory::Failure failure = SharedMemory::Failure::None;
-    uint8_t* block = parts_.memory.Create(ConsoleRingName, ConsoleRing::kBlockSize, failure);
+    uint8_t* block = platform_.memory.Create(ConsoleRingName, ConsoleRing::kBlockSize, failure);
     if (!block) {
-        parts_.dialogs.ShowMessage(failure == SharedMemory::Failure::Map
-                                       ? "Client Failure at: MapViewOfFile"
-                                       : "Client Failure at: OpenFileMapping");
+        dialogs_.ShowMessage(failure == SharedMemory::Failure::Map
+                                 ? "Client Failure at: MapViewOfFile"
+                                 : "Client Failure at: OpenFileMapping");
         return false;
     }
     ConsoleRing(block).Reset();
     trace_.Attach(block);
-    watcher_ = std::make_unique<TRunServerThread>(trace_, parts_.process, parts_.serverMessages,
-                                                  parts_.clock, ConsoleRingName);
+    watcher_ = std::make_unique<TRunServerThread>(trace_, platform_.process, platform_.messages,
+                                                  clock_, ConsoleRingName);
     watcher_->Start();
     return true;
 }

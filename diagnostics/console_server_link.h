@@ -7,25 +7,17 @@
 #include <string>
 
 #include "core/host.h"
+#include "diagnostics/console_platform.h"
 #include "diagnostics/diag_trace.h"
-#include "diagnostics/random_source.h"
 #include "diagnostics/run_server_thread.h"
-#include "diagnostics/server_process.h"
-#include "diagnostics/shared_memory.h"
 
 namespace pelmora {
 
 class ConsoleServerLink {
   public:
-    struct Parts {
-        Clock& clock;
-        Dialogs& dialogs;                // main-thread message boxes
-        ServerMessages& serverMessages;  // the watcher's messages
-        SharedMemory& memory;
-        ServerProcess& process;
-        RandomSource& random;
-    };
-    ConsoleServerLink(DiagTrace& trace, const Parts& parts);
+    // Dialogs: the main thread's message boxes, for the failures of the menu itself.
+    ConsoleServerLink(DiagTrace& trace, Clock& clock, Dialogs& dialogs,
+                      const ConsolePlatform& platform);
     // Tracing stops and the ring is let go before the block can be unmapped; a running
     // server is left running.
     ~ConsoleServerLink();
@@ -42,6 +34,7 @@ class ConsoleServerLink {
     TRunServerThread* Watcher() { return watcher_.get(); }
     // The information box's lines about the server: running with its block name, or none.
     std::string InfoLines() const;
+    static std::string NoServerLines();
 
     // Empty until the first trace mode is picked; 16 more digits after each failed attempt.
     std::string ConsoleRingName;
@@ -50,7 +43,9 @@ class ConsoleServerLink {
     bool CreateRing();
 
     DiagTrace& trace_;
-    Parts parts_;
+    Clock& clock_;
+    Dialogs& dialogs_;
+    ConsolePlatform platform_;
     std::unique_ptr<TRunServerThread> watcher_;
 };
 

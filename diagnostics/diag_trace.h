@@ -27,6 +27,7 @@ enum TraceColour : uint8_t {
 class DiagTrace final : public TraceSink, public RxBlockSink {
   public:
     explicit DiagTrace(const TimeOfDay& time) : time_(time) {}
+    DiagTrace() : time_(localTime_) {}  // the system's local time
 
     // 0 off, 1 received data, 2 escape sequences and graphics commands. Written by the menu
     // (main thread) and reset by the server watcher; each producer tests it itself.
@@ -62,6 +63,7 @@ class DiagTrace final : public TraceSink, public RxBlockSink {
     class Producer;
     void TakeFlagWaiting();
 
+    LocalTimeOfDay localTime_;
     const TimeOfDay& time_;
     std::atomic<uint8_t*> block_{nullptr};
     std::atomic<bool> busy_{false};

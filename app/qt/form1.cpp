@@ -1,6 +1,7 @@
 #include "app/qt/form1.h"
 
 #include <QAbstractEventDispatcher>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 
 #include "app/qt/keyboard_off.h"
 #include "core/qt/qt_image.h"
+#include "diagnostics/qt/queued_server_messages.h"
 #include "serial/qt/form3.h"
 #include "settings/qt/qt_sound_player.h"
 
@@ -129,11 +131,18 @@ TForm1::TForm1(const TForm1Setup& setup, QWidget* parent) : QWidget(parent) {
         Program::kTitle + "/" + Program::kTitle + ".cfg";
     const QFileInfo exe(QCoreApplication::applicationFilePath());
     const QString paletteFile = exe.path() + "/" + exe.completeBaseName() + ".pal";
+    Dialogs& dialogs = setup.dialogs ? *setup.dialogs : ownDialogs_;
+    const ConsolePlatform* console = setup.console;
+    if (!console) {
+        serverMessages_ = std::make_unique<QueuedServerMessages>(dialogs);
+        ownConsolePlatform_ = std::make_unique<ConsolePlatform>(ownConsole_.With(*serverMessages_));
+        console = ownConsolePlatform_.get();
+    }
 
     program_ = std::make_unique<Program>(
         ProgramServices{
             .clock = clock,
-            .dialogs = setup.dialogs ? *setup.dialogs : ownDialogs_,
+            .dialogs = dialogs,
             .pump = ownPump_,
             .font = {*glyphs_, glyphs_->TextWidth(), glyphs_->TextHeight()},
             .player = *player,
@@ -143,6 +152,7 @@ TForm1::TForm1(const TForm1Setup& setup, QWidget* parent) : QWidget(parent) {
             .config = setup.config ? *setup.config : ownConfig_,
             .ConfigFilePath = configFile.toStdString(),
             .PaletteFilePath = paletteFile.toStdString(),
+            .console = console,
         },
         static_cast<ProgramView&>(*this));
     program_->FormCreate();
@@ -273,6 +283,17 @@ void TForm1::CreatePopupMenu() {
     MenuItem9C = MenuItem9->addAction("ring buffer");
     MenuItem9D = MenuItem9->addAction("RESET terminal");
     connect(MenuItem9, &QMenu::triggered, this, &TForm1::MenuItem9MultiClick);
+    MenuItem10 = PopupMenu1->addMenu("diagnostics");
+    auto* diagnostics = new QActionGroup(MenuItem10);
+    MenuItem10A = MenuItem10->addAction("off");
+    MenuItem10B = MenuItem10->addAction("Rx Data -> console");
+    MenuItem10C = MenuItem10->addAction("VT and GFX codes");
+    for (QAction* item : {MenuItem10A, MenuItem10B, MenuItem10C}) {
+        item->setCheckable(true);
+        diagnostics->addAction(item);
+    }
+    MenuItem10A->setChecked(true);
+    connect(MenuItem10, &QMenu::triggered, this, &TForm1::MenuItem10MultiClick);
     MenuItem11 = PopupMenu1->addAction("exit", this, [this] { MenuItem11Click(); });
     PopupMenu1->addSeparator();  // MenuDivider3
     MenuItem12 = PopupMenu1->addAction("Pelmora64 - made by the Pelmora developers");
@@ -344,6 +365,12 @@ void TForm1::PopupMenu1Popup() {
     const bool offline = program_->ConnectOffered();
     MenuItem1A->setVisible(offline);
     MenuItem1B->setVisible(!offline);
+    // The server's end resets the mode behind the menu's back.
+    switch (program_->DiagMode()) {
+        case 0: MenuItem10A->setChecked(true); break;
+        case 1: MenuItem10B->setChecked(true); break;
+        case 2: MenuItem10C->setChecked(true); break;
+    }
 }
 
 void TForm1::MenuItem9MultiClick(QAction* sender) {
@@ -355,6 +382,16 @@ void TForm1::MenuItem9MultiClick(QAction* sender) {
         program_->MenuItem9MultiClick(ClearReset::RingBuffer);
     else if (sender == MenuItem9D)
         program_->MenuItem9MultiClick(ClearReset::ResetTerminal);
+}
+
+void TForm1::MenuItem10MultiClick(QAction* sender) {
+    int32_t mode = -1;
+    if (sender == MenuItem10A) mode = 0;
+    if (sender == MenuItem10B) mode = 1;
+    if (sender == MenuItem10C) mode = 2;
+    if (mode < 0) return;
+    sender->setChecked(true);
+    program_->MenuItem10MultiClick(mode);
 }
 
 void TForm1::MenuItem11Click() {

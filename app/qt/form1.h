@@ -14,6 +14,7 @@
 #include "app/status_bar.h"
 #include "core/host.h"
 #include "core/qt/qt_host.h"
+#include "diagnostics/console_platform.h"
 #include "input/qt/key_map.h"
 #include "terminal/qt/qt_glyphs.h"
 
@@ -22,6 +23,7 @@ class QFrame;
 namespace pelmora {
 
 class QtSoundPlayer;
+class QueuedServerMessages;
 
 // What a test or a tool puts in place of the real thing; null members take the real one.
 struct TForm1Setup {
@@ -32,6 +34,7 @@ struct TForm1Setup {
     SoundPlayer* player = nullptr;
     ProgramParts* parts = nullptr;  // the worker threads and the device watch
     ConfigStore* config = nullptr;
+    const ConsolePlatform* console = nullptr;  // the diagnostics console's blocks and processes
 };
 
 // The real platform, built before the members that use it.
@@ -71,6 +74,7 @@ class TForm1 : public QWidget, private TForm1Platform, private ProgramView {
     void MenuItem1AClick(bool fromMenu) { program_->MenuItem1AClick(fromMenu); }
     void MenuItem1BClick() { program_->MenuItem1BClick(); }
     void MenuItem9MultiClick(QAction* sender);
+    void MenuItem10MultiClick(QAction* sender);
     void MenuItem11Click();
 
     // Saves, closes and fades out; runs once, from the close event or the destructor.
@@ -95,6 +99,10 @@ class TForm1 : public QWidget, private TForm1Platform, private ProgramView {
     QAction* MenuItem9B = nullptr;
     QAction* MenuItem9C = nullptr;
     QAction* MenuItem9D = nullptr;
+    QMenu* MenuItem10 = nullptr;
+    QAction* MenuItem10A = nullptr;
+    QAction* MenuItem10B = nullptr;
+    QAction* MenuItem10C = nullptr;
     QAction* MenuItem11 = nullptr;
     QAction* MenuItem12 = nullptr;
     QTimer Timer1;
@@ -128,6 +136,9 @@ class TForm1 : public QWidget, private TForm1Platform, private ProgramView {
     std::unique_ptr<QtGlyphRasterizer> glyphs_;
     std::unique_ptr<QtSoundPlayer> ownPlayer_;
     std::unique_ptr<ConnectDialogRunner> ownConnectDialog_;
+    SystemConsoleParts ownConsole_;
+    std::unique_ptr<QueuedServerMessages> serverMessages_;
+    std::unique_ptr<ConsolePlatform> ownConsolePlatform_;
     std::unique_ptr<Program> program_;
     QMetaObject::Connection idleHook_;
 };

@@ -50,6 +50,10 @@ int RunConsoleServer(const std::string& blockName, char* program) {
     console.setWindowTitle("Server");
     console.show();
     qInstallMessageHandler(previousHandler);
+    // From here on the process can only end as a closed console. Qt ends it with exit(1) when
+    // its display connection breaks (the window killed rather than closed), which the terminal
+    // would otherwise report as a failure to open the block.
+    std::atexit([] { std::_Exit(0); });
 
     for (char c : ServerBanner(blockName)) console.WriteByte(uint8_t(c));
     console.Refresh();

@@ -3,83 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "support/console_block.h"
+#include "support/console_fakes.h"
 #include "support/fake_clock.h"
 #include "support/recording_dialogs.h"
 
 namespace pelmora {
 namespace {
 
+using test::CountingRandom;
+using test::FakeMemory;
+using test::FakeProcess;
 using test::FixedTime;
 using test::HeapBlock;
-
-struct FakeMemory final : SharedMemory {
-    uint8_t* Create(const std::string& name, size_t size, Failure& failure) override {
-        names.push_back(name);
-        sizes.push_back(size);
-        failure = fail;
-        return fail == Failure::None ? block.Bytes() : nullptr;
-    }
-    Failure fail = Failure::None;
-    std::vector<std::string> names;
-    std::vector<size_t> sizes;
-    HeapBlock block;
-};
-
-struct CountingRandom final : RandomSource {
-    void Fill(uint8_t* p, size_t n) override {
-        for (size_t i = 0; i < n; ++i) p[i] = next++;
-    }
-    uint8_t next = 0x01;
-};
-
-// A server that runs until the test ends it, with the exit code the test chooses.
-struct FakeProcess final : ServerProcess {
-    int Run(const std::string& name, const std::atomic<bool>& abandon) override {
-        std::unique_lock<std::mutex> lock(m);
-        names.push_back(name);
-        ++runs;
-        changed.notify_all();
-        while (!exitCode) {
-            if (abandon) return kAbandoned;
-            changed.wait_for(lock, std::chrono::milliseconds(5));
-        }
-        const int code = *exitCode;
-        exitCode.reset();
-        return code;
-    }
-    void End(int code) {
-        std::lock_guard<std::mutex> lock(m);
-        exitCode = code;
-        changed.notify_all();
-    }
-    int Runs() {
-        std::lock_guard<std::mutex> lock(m);
-        return runs;
-    }
-    std::mutex m;
-    std::condition_variable changed;
-    std::optional<int> exitCode;
-    std::vector<std::string> names;
-    int runs = 0;
-};
-
-struct RecordingMessages final : ServerMessages {
-    void ShowServerMessage(std::string_view text) override {
-        std::lock_guard<std::mutex> lock(m);
-        log += std::string(text) + "\n";
-    }
-    std::string Log() {
-        std::lock_guard<std::mutex> lock(m);
-        return log;
-    }
-    std::mutex m;
-    std::string log;
-};
+using test::RecordingMessages;
 
 // Waits up to five seconds for a condition that another thread makes true.
 template <typename F>
@@ -100,7 +39,7 @@ struct LinkFixture : ::testing::Test {
     CountingRandom random;
     FixedTime time;
     DiagTrace trace{time};
-    ConsoleServerLink link{trace, {clock, dialogs, messages, memory, process, random}};
+    ConsoleServerLink link{trace, clock, dialogs, {memory, process, random, time, messages}};
 };
 
 TEST_F(LinkFixture, FirstTracePickMakesTheNamedBlockAndOneServerOnIt) {
@@ -181,7 +120,7 @@ TEST_F(LinkFixture, AFailedBlockKeepsItsDigitsAndTheNextAttemptAddsSixteenMore) 
 TEST_F(LinkFixture, EndingTheTerminalLeavesARunningServerAndStopsTracing) {
     DiagTrace own(time);
     {
-        ConsoleServerLink ending(own, {clock, dialogs, messages, memory, process, random});
+        ConsoleServerLink ending(own, clock, dialogs, {memory, process, random, time, messages});
         ending.SelectMode(1);
         ASSERT_TRUE(Eventually([&] { return ending.ServerRunning(); }));
     }  // must not wait for the server to end

@@ -185,7 +185,7 @@ TEST_F(ServerProcessTest, TheWatcherSwitchesTracingOffWhenTheRealServerEnds) {
     SystemRandom random;
     LocalTimeOfDay time;
     DiagTrace trace(time);
-    ConsoleServerLink link(trace, {clock, dialogs, messages, memory, watched, random});
+    ConsoleServerLink link(trace, clock, dialogs, {memory, watched, random, time, messages});
 
     link.SelectMode(1);
     ASSERT_EQ(dialogs.log, "");
