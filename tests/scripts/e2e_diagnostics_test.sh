@@ -19,9 +19,12 @@ done
 
 work=$(mktemp -d)
 pids=()
+block=""
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  # A terminal killed by a failing check cannot remove its block itself.
+  [ -n "${block:-}" ] && rm -f "$block"
   rm -rf "$work"
 }
 trap cleanup EXIT
