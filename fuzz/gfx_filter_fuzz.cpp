@@ -7,10 +7,15 @@
 #include "graphics/gfx_filter.h"
 
 namespace {
+// The only answer is the size report, "W, H" and CR: never empty, always under 32 bytes.
 struct FuzzSend final : pelmora::SendPath {
     int32_t LinkState() const override { return 2; }
     uint32_t PastePos() const override { return 0; }
-    bool SendString(std::string_view s) override { return s.size() < 32; }
+    bool SendString(std::string_view s) override {
+        if (s.empty() || s.size() >= kBound) __builtin_trap();
+        return true;
+    }
+    static constexpr size_t kBound = 32;
 };
 }  // namespace
 

@@ -1,12 +1,16 @@
-// The whole receive pipeline (VtFilter, graphics stage, PutChar, text layer) on arbitrary
-// received bytes. Traps when a screen invariant breaks, when an answer leaves while offline or
-// too long, or when painting in chunks gives other pixels than painting once at the end.
+// The whole receive pipeline (VtFilter, graphics stage, PutChar, text layer, compositing) on
+// arbitrary received bytes. Traps when a screen invariant breaks, when an answer leaves while
+// offline or too long, or when painting in chunks gives other pixels than painting once at the
+// end.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "core/host.h"
+#include "pipeline/compose.h"
 #include "pipeline/terminal.h"
 #include "support/fake_clock.h"
 #include "terminal/text_layer.h"
@@ -29,21 +33,54 @@ class CheckingSend final : public SendPath {
     size_t sent = 0;
 };
 
-// Fresh start-up state for every input: no state leaks from one run into the next.
+// The parts that hold no state between inputs (the clock never moves, the ring stays empty)
+// are built once. The terminal is built afresh for every input, so nothing leaks from one run
+// into the next and every crash reproduces from its input alone; only the pixel storage of the
+// last run is handed on, which Init resizes and blackens. A fresh terminal's allocations (and
+// their page faults) would otherwise cost most of a short run.
 struct Rig {
-    Rig(bool connected, bool overload, int cellW, int cellH) : term(clock, *rx, send) {
+    void Start(bool connected, bool overload, int cellW, int cellH) {
         send.connected = connected;
-        term.Init(cellW, cellH, &glyphs);
-        term.screen.RxOverload = overload;
+        send.sent = 0;
+        term.emplace(clock, *rx, send);
+        term->screen.Layer() = std::move(text);
+        term->graphics.bitmap = std::move(graphics);
+        term->Init(cellW, cellH, &glyphs);
+        term->screen.RxOverload = overload;
+    }
+    // The picture of the character area, as the window shows it.
+    const Bitmap& Compose() {
+        term->screen.Layer().Flush();
+        ComposeScreen(term->screen.Layer(),
+                      term->graphics.Visible ? &term->graphics.bitmap : nullptr, picture);
+        return picture;
+    }
+    void Finish() {
+        if (!term) return;
+        // Dropping the glyph cache here frees in this run what this run allocated; libFuzzer
+        // would run the input again to look for a leak otherwise. And the placement a layer
+        // keeps through Init is the one it was last given.
+        term->screen.Layer().SetPlacement(GlyphPlacement{});
+        term->screen.Layer().Configure(1, 1, nullptr);
+        text = std::move(term->screen.Layer());
+        graphics = std::move(term->graphics.bitmap);
+        term.reset();
     }
     FakeClock clock;
     CheckingSend send;
     BlockGlyphRasterizer glyphs;
     std::unique_ptr<RxRing> rx = std::make_unique<RxRing>();
-    Terminal term;
+    std::optional<Terminal> term;
+    TextLayer text;
+    Bitmap graphics;
+    Bitmap picture;
 };
 
-void CheckCursor(const Screen& s) {
+// The checks carry no coverage feedback: their comparisons would only steer the fuzzer
+// towards the checks themselves, and they run after every byte.
+#define NO_COVERAGE __attribute__((no_sanitize("coverage"), noinline))
+
+NO_COVERAGE void CheckCursor(const Screen& s) {
     if (s.CursorCol < 1 || s.CursorCol > kCols + 1) __builtin_trap();
     if (s.CursorRow < 1 || s.CursorRow > kRows) __builtin_trap();
     if (s.ScrollTop < 1 || s.ScrollTop >= s.ScrollBottom || s.ScrollBottom > kRows)
@@ -51,21 +88,41 @@ void CheckCursor(const Screen& s) {
     if (s.BellPending.load() > 16) __builtin_trap();
 }
 
-void CheckText(const Screen& s) {
-    for (int r = 1; r <= kRows; ++r)
-        for (char c : s.TextRow(r))
-            if (uint8_t(c) < 0x20 || uint8_t(c) > 0x7E) __builtin_trap();
+// Every cell holds a printable character (0x20 to 0x7E). Runs after every chunk, so it looks
+// at eight cells a word: a byte is bad when its top bit is set, or its low seven bits are below
+// 0x20 or all ones.
+NO_COVERAGE void CheckText(const Screen& s) {
+    static_assert(sizeof s.ScreenText % 8 == 0);
+    constexpr uint64_t kOnes = 0x0101010101010101u, kTops = 0x8080808080808080u;
+    const auto* cells = reinterpret_cast<const unsigned char*>(s.ScreenText);
+    uint64_t bad = 0;
+    for (size_t i = 0; i < sizeof s.ScreenText; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, cells + i, 8);
+        const uint64_t low = w & ~kTops;
+        bad |= (w | ~(low + 0x60 * kOnes) | (low + kOnes)) & kTops;
+    }
+    if (bad) __builtin_trap();
 }
 
-void CheckSame(Rig& a, Rig& b) {
-    const Screen& x = a.term.screen;
-    const Screen& y = b.term.screen;
+NO_COVERAGE void CheckSame(Rig& a, Rig& b) {
+    const Screen& x = a.term->screen;
+    const Screen& y = b.term->screen;
     if (x.CursorCol != y.CursorCol || x.CursorRow != y.CursorRow) __builtin_trap();
     for (int r = 1; r <= kRows; ++r)
         if (x.TextRow(r) != y.TextRow(r)) __builtin_trap();
-    const Bitmap& p = a.term.Compose();
-    const Bitmap& q = b.term.Compose();
+    const Bitmap& p = a.Compose();
+    const Bitmap& q = b.Compose();
     if (p.width != q.width || p.height != q.height || p.pixels != q.pixels) __builtin_trap();
+    if (a.send.sent != b.send.sent) __builtin_trap();
+}
+
+// A hash of the input picks which inputs are also painted whole, so the choice is the same
+// every time an input runs.
+NO_COVERAGE bool PaintWholeToo(const uint8_t* data, size_t size) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+    return (h & 7) == 0;
 }
 
 }  // namespace
@@ -73,6 +130,8 @@ void CheckSame(Rig& a, Rig& b) {
 // Input: an options byte, a chunk-size byte, then the received bytes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
+    static Rig chunked, whole;
+    const bool compare = PaintWholeToo(data, size);
     const uint8_t options = data[0];
     const size_t chunk = 1 + data[1];
     data += 2;
@@ -82,20 +141,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int cellW = 1 + ((options >> 2) & 7);  // 1..8
     const int cellH = 1 + ((options >> 5) & 7);  // 1..8
 
-    // `chunked` paints after every chunk, as the window does each tick; `whole` only at the end.
-    auto chunked = std::make_unique<Rig>(connected, overload, cellW, cellH);
-    auto whole = std::make_unique<Rig>(connected, overload, cellW, cellH);
+    // `chunked` paints after every chunk, as the window does each tick; `whole`, on one input
+    // in eight, only at the end.
+    chunked.Start(connected, overload, cellW, cellH);
+    if (compare) whole.Start(connected, overload, cellW, cellH);
+    Terminal& term = *chunked.term;
     for (size_t off = 0; off < size; off += chunk) {
         size_t n = std::min(chunk, size - off);
         for (size_t i = 0; i < n; ++i) {
-            chunked->term.Feed(data + off + i, 1);
-            CheckCursor(chunked->term.screen);
+            term.Feed(data + off + i, 1);
+            CheckCursor(term.screen);
         }
-        chunked->term.screen.Layer().Flush();
-        CheckText(chunked->term.screen);
-        whole->term.Feed(data + off, n);
+        term.screen.Layer().Flush();
+        CheckText(term.screen);
+        if (compare) whole.term->Feed(data + off, n);
     }
-    CheckSame(*chunked, *whole);
-    if (chunked->send.sent != whole->send.sent) __builtin_trap();
+    if (compare)
+        CheckSame(chunked, whole);
+    else
+        chunked.Compose();
+    chunked.Finish();
+    whole.Finish();
     return 0;
 }

@@ -7,6 +7,7 @@ namespace pelmora {
 Terminal::Terminal(Clock& clock, RxRing& rx, SendPath& send, Dialogs* dialogs)
     : screen(this),
       vt(screen, send, clock),
+      graphics(0, 0),  // Init sizes it to the cells
       gfx(graphics, send),
       pump(screen, vt, gfx, rx, send, clock),
       dialogs_(dialogs),

@@ -22,9 +22,10 @@ for target in "$build"/fuzz/*_fuzz; do
     failed=$((failed + 1))
     echo "fuzz $name: FAILED"
   else
-    grep -E 'stat::number_of_executed_units' "$work.log" || true
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work.log")
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work.log")
     passed=$((passed + 1))
-    echo "fuzz $name: passed"
+    echo "fuzz $name: passed, ${runs:-0} inputs, ${rate:-0} execs/s"
   fi
   rm -rf "$work" "$work.log"
 done

@@ -95,7 +95,9 @@ TEST(HoldHandshake, GivesUpAfter300MsWhenNoThreadAnswers) {
 TEST(HoldHandshake, QuietsTheThreadWhileTheRingsAreEmptied) {
     test::LiveLink live;
     ASSERT_TRUE(live.Connect());
-    auto& [clock, link, dialogs, pty, thread] = live;
+    SteadyClock& clock = live.clock;
+    SerialLink& link = live.link;
+    test::PtyPair& pty = live.pty;
 
     struct CountingPump : MessagePump {
         void ProcessMessages() override { ++calls; }
