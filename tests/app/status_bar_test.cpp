@@ -454,7 +454,7 @@ TEST(StatusBar, BreakHeldFromTheTickThatFindsZeroTillItPasses200) {
 TEST(StatusBar, LinkPortOnAPtyReportsNoModemLinesAndTakesABreak) {
     PtyPair pty;
     FakeClock clock;
-    PosixPortIo io;
+    TapPortIo io;  // the real port calls, recorded
     SerialLink link(clock, io);
     PortFd fd = kInvalidPort;
     ASSERT_EQ(io.Open(pty.slavePath, fd), 0);
@@ -477,8 +477,21 @@ TEST(StatusBar, LinkPortOnAPtyReportsNoModemLinesAndTakesABreak) {
     EXPECT_EQ(bar.View.Label[8].Caption.value, "--- --- --- ---");
     EXPECT_EQ(bar.View.Title.value, pty.slavePath + ":115200");
     EXPECT_EQ(bar.View.Label[4].Caption.value, "00%");
-    for (int i = 0; i < 14; ++i) bar.Tick(in);
+    // The break goes on at the first tick and off at the 14th (210 ms), on the link's port.
+    ASSERT_EQ(io.escapes.size(), 1u);
+    for (int i = 2; i <= 13; ++i) bar.Tick(in);
+    EXPECT_EQ(io.escapes.size(), 1u);
+    bar.Tick(in);
+    ASSERT_EQ(io.escapes.size(), 2u);
+    EXPECT_EQ(io.escapes[0].function, EscapeFunction::SetBreak);
+    EXPECT_EQ(io.escapes[1].function, EscapeFunction::ClrBreak);
+    for (const TapPortIo::EscapeCall& e : io.escapes) {
+        EXPECT_EQ(e.fd, fd);
+        EXPECT_EQ(e.result, 0);
+    }
     EXPECT_EQ(bar.BreakTimer, -1);
+    bar.Tick(in);
+    EXPECT_EQ(io.escapes.size(), 2u);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // The Timer1 tick: answers, the XMODEM announcement window, pausing, budget and idle skipping.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "support/terminal_fixture.h"
 
 namespace pelmora::test {
@@ -103,9 +101,9 @@ TEST(ReceivePump, BudgetLimitsBytesPerTick) {
     for (int i = 0; i < 100; ++i) ring.Push('x');
     term.pump.LastIdleTime = clock.now_;
     term.pump.Tick();
-    // Readings: idle check, TickStart, then one per byte before the budget is spent.
-    EXPECT_GT(ring.Count(), 0);
-    EXPECT_LT(ring.Count(), 100 - 20);
+    // Readings: idle check, TickStart, then one per byte before the budget is spent: the
+    // 30 ms budget takes 29 bytes and leaves 71.
+    EXPECT_EQ(ring.Count(), 71);
 }
 
 TEST(ReceivePump, EveryOtherTickSkippedWithoutIdleTime) {
@@ -149,33 +147,6 @@ TEST(RxRing, RefusesTheByteThatWouldMakeIndexesEqual) {
     ASSERT_TRUE(ring->Pop(b));
     EXPECT_TRUE(ring->Push(1));
     EXPECT_FALSE(ring->Push(2));
-}
-
-TEST(RxRing, ProducerThreadDeliversEveryByteOnceInOrder) {
-    auto ring = std::make_unique<RxRing>();
-    constexpr uint32_t kTotal = 8u << 20;
-    std::thread producer([&] {
-        uint8_t block[250];
-        uint32_t next = 0;
-        while (next < kTotal) {
-            size_t n = std::min<uint32_t>(sizeof block, kTotal - next);
-            for (size_t i = 0; i < n; ++i) block[i] = uint8_t((next + i) * 7);
-            size_t done = 0;
-            while (done < n) done += ring->PushBlock(block + done, n - done);
-            next += uint32_t(n);
-        }
-    });
-    uint32_t got = 0;
-    bool inOrder = true;
-    uint8_t b;
-    while (got < kTotal) {
-        if (!ring->Pop(b)) continue;
-        inOrder &= b == uint8_t(got * 7);
-        ++got;
-    }
-    producer.join();
-    EXPECT_TRUE(inOrder);
-    EXPECT_TRUE(ring->Empty());
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 #include "serial/serial_thread.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "serial/deferred_messages.h"
 #include "serial/device_watch.h"
@@ -302,6 +307,48 @@ TEST_F(SerialThreadLive, BytesTravelBothWays) {
         out += s;
     }
     EXPECT_EQ(pty.Read(out.size()), out);
+    link.ClosePort();
+    thread.Stop();
+}
+
+// The far end streams over two rings' worth while the test drains the ring as the pump would:
+// every byte the thread writes into the ring arrives once, in order, across the wraps. The
+// wait is bounded, so a lost byte fails the test instead of leaving it waiting.
+TEST_F(SerialThreadLive, StreamedBytesReachTheRingOnceInOrder) {
+    constexpr size_t kTotal = 2 * size_t(RxRing::kSize) + 4099;
+    auto expected = [](size_t i) { return uint8_t((i * 7) ^ (i >> 8)); };
+    std::atomic<bool> stop{false};
+    std::thread farEnd([&] {
+        fcntl(pty.master, F_SETFL, fcntl(pty.master, F_GETFL) | O_NONBLOCK);
+        uint8_t block[4096];
+        size_t sent = 0;
+        while (sent < kTotal && !stop.load()) {
+            const size_t n = std::min(sizeof block, kTotal - sent);
+            for (size_t i = 0; i < n; ++i) block[i] = expected(sent + i);
+            pollfd p{pty.master, POLLOUT, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            const ssize_t w = write(pty.master, block, n);
+            if (w > 0) sent += size_t(w);
+        }
+    });
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    size_t got = 0, firstWrong = kTotal;
+    uint8_t b;
+    while (got < kTotal && std::chrono::steady_clock::now() < deadline) {
+        if (!link.rx.Pop(b)) {
+            std::this_thread::yield();
+            continue;
+        }
+        if (b != expected(got) && firstWrong == kTotal) firstWrong = got;
+        ++got;
+    }
+    stop.store(true);
+    farEnd.join();
+    EXPECT_EQ(got, kTotal);
+    EXPECT_EQ(firstWrong, kTotal);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(link.rx.Empty());  // and nothing twice
     link.ClosePort();
     thread.Stop();
 }

@@ -131,14 +131,22 @@ class TapPortIo final : public PortIo {
         return real.DeviceGone(fd, n, err);
     }
     int Escape(PortFd fd, EscapeFunction f) override {
-        return Do(Call::Escape, [&] { return real.Escape(fd, f); });
+        const int r = Do(Call::Escape, [&] { return real.Escape(fd, f); });
+        escapes.push_back({fd, f, r});
+        return r;
     }
     int ModemStatus(PortFd fd, uint32_t& bits) override { return real.ModemStatus(fd, bits); }
     void Close(PortFd fd) override { real.Close(fd); }
     std::string ErrorText(int err) override { return real.ErrorText(err); }
 
+    struct EscapeCall {
+        PortFd fd;
+        EscapeFunction function;
+        int result;
+    };
     int calls = 0;
     std::vector<uint32_t> readSizes;
+    std::vector<EscapeCall> escapes;
     std::vector<Inject> inject;
     std::function<void()> onRead;
     PosixPortIo real;
