@@ -3,6 +3,7 @@
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QtTest>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -44,25 +45,53 @@ bool HaveOutput() {
     return !QMediaDevices::defaultAudioOutput().isNull();
 }
 
+// Whether the default output takes the image's format, or the same samples widened to 16 bits.
+bool OutputTakes(const std::vector<uint8_t>& wave) {
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    WaveView view;
+    if (device.isNull() || !ParseWave(wave.data(), wave.size(), view)) return false;
+    QAudioFormat format;
+    format.setSampleRate(int(view.sampleRate));
+    format.setChannelCount(view.channels);
+    format.setSampleFormat(view.bitsPerSample == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
+    if (device.isFormatSupported(format)) return true;
+    format.setSampleFormat(QAudioFormat::Int16);
+    return view.channels == 1 && device.isFormatSupported(format);
+}
+
 }  // namespace
 
 void SoundPlayerTest::playsFromAnotherThreadWithoutWaitingForTheMainThread() {
     QtSoundPlayer player;
     std::vector<uint8_t> wave = BellImage(50);
-    // The main thread pumps nothing while the worker plays, so a player that waited for it
-    // would never let the join return.
+    const bool playable = OutputTakes(wave);
+    // The main thread pumps nothing while the worker plays: a player that waited for it, or
+    // played the tone before returning, would miss the deadline.
+    std::atomic<bool> done{false};
     std::thread worker([&] {
         for (int i = 0; i < 5; ++i) {
             player.PlayAsync(wave.data(), wave.size());
             wave.assign(wave.size(), 0);  // the player must have taken its own copy
             wave = BellImage(50 + i);
         }
+        done.store(true);
     });
-    worker.join();
+    QElapsedTimer t;
+    t.start();
+    while (!done.load() && t.elapsed() < 2000) std::this_thread::yield();
+    const bool returned = done.load();
+    if (!returned) PumpFor(2000);  // lets a worker stuck on the main thread end
+    if (done.load())
+        worker.join();
+    else
+        worker.detach();
+    QVERIFY2(returned, "PlayAsync waited for the main thread");
+    QCOMPARE(player.Started(), 0);  // nothing plays before the main thread runs the queue
     PumpFor(300);
-    if (!HaveOutput()) QCOMPARE(player.Started(), 0);
-    qInfo("audio output %s, %d bell(s) started", HaveOutput() ? "present" : "absent",
-          player.Started());
+    qInfo("audio output %s, format %s, %d bell(s) started", HaveOutput() ? "present" : "absent",
+          playable ? "taken" : "refused", player.Started());
+    // Every bell starts where the output takes its format, none where there is none.
+    QCOMPARE(player.Started(), playable ? 5 : 0);
 }
 
 void SoundPlayerTest::badImagesAreIgnored() {
