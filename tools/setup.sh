@@ -47,14 +47,21 @@ case "$mode" in
     trap 'rm -f "$log"' EXIT
     ctest_status=0
     ctest --test-dir build --output-on-failure -j"$jobs" | tee "$log" || ctest_status=$?
+    # The same suite built by clang, which rejects some code gcc lets through.
+    cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DPELMORA_BENCH=OFF >/dev/null
+    cmake --build build-clang -j"$jobs"
+    ctest --test-dir build-clang --output-on-failure -j"$jobs" | tee -a "$log" || ctest_status=$?
     # The byte filters under libFuzzer with address and undefined-behaviour checks, briefly.
     cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DPELMORA_FUZZ=ON -DPELMORA_QT=OFF \
       -DPELMORA_TESTS=OFF -DPELMORA_BENCH=OFF >/dev/null
     cmake --build build-fuzz -j"$jobs"
     fuzz_status=0
     tools/run-fuzzers.sh build-fuzz "${FUZZ_SECONDS:-20}" | tee -a "$log" || fuzz_status=$?
-    total=$(sed -n 's/.* tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)
-    failed=$(sed -n 's/.*, \([0-9]*\) tests failed out of.*/\1/p' "$log" | tail -1)
+    # One summary line per suite (gcc, clang): their counts add up.
+    sum() { awk '{ s += $1 } END { print s + 0 }'; }
+    total=$(sed -n 's/.* tests failed out of \([0-9]*\).*/\1/p' "$log" | sum)
+    failed=$(sed -n 's/.*, \([0-9]*\) tests failed out of.*/\1/p' "$log" | sum)
     fuzz_passed=$(sed -n 's/^fuzz targets: \([0-9]*\) passed, \([0-9]*\) failed$/\1/p' "$log")
     fuzz_failed=$(sed -n 's/^fuzz targets: \([0-9]*\) passed, \([0-9]*\) failed$/\2/p' "$log")
     total=${total:-0} failed=${failed:-0} fuzz_passed=${fuzz_passed:-0} fuzz_failed=${fuzz_failed:-0}

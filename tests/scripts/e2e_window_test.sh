@@ -7,9 +7,10 @@ set -euo pipefail
 replay="$1"
 pelmora="$2"
 
+# 77 tells ctest the test was skipped, not passed (tools/setup.sh installs Xvfb).
 if ! command -v Xvfb >/dev/null; then
   echo "skipped: Xvfb is not installed"
-  exit 0
+  exit 77
 fi
 for tool in xdotool import convert socat; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; exit 1; }
