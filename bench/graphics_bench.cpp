@@ -3,11 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/run_failure.h"
 #include "core/host.h"
 #include "graphics/gfx_filter.h"
 #include "graphics/graphics_layer.h"
@@ -20,6 +22,7 @@ namespace {
 struct Stream {
     std::vector<uint8_t> bytes;
     int64_t commands = 0;
+    std::vector<std::pair<int, int>> marks;  // pixels the stream must have drawn
 
     void Add(const char* fmt, auto... args) {
         char text[256];
@@ -43,6 +46,7 @@ Stream Lines(int count) {
         int x0 = int(rng() % (640 - std::abs(dx))) + std::max(0, -dx);
         int y0 = int(rng() % (384 - std::abs(dy))) + std::max(0, -dy);
         s.Add("LINE %d,%d,%d,%d", x0, y0, x0 + dx, y0 + dy);
+        if (i == 0 || i == count - 1) s.marks.push_back({x0, y0});  // the end pixel is left out
     }
     return s;
 }
@@ -88,8 +92,33 @@ Stream Mixed(int count) {
     return s;
 }
 
-void Run(benchmark::State& state, const Stream& s) {
-    GraphicsLayer layer;
+int64_t DrawnPixels(const Bitmap& b) {
+    int64_t n = 0;
+    for (Pixel p : b.pixels) n += !IsBlack(p);
+    return n;
+}
+
+// What the layer must show after the run, beside the stream's marks; empty when it does.
+using Check = std::function<std::string(const GraphicsLayer&)>;
+
+std::string AtLeastDrawn(const GraphicsLayer& layer, int64_t pixels) {
+    const int64_t drawn = DrawnPixels(layer.bitmap);
+    if (drawn >= pixels) return "";
+    return std::to_string(drawn) + " pixels drawn, expected " + std::to_string(pixels) + " or more";
+}
+
+std::string MarksDrawn(const GraphicsLayer& layer, const Stream& s) {
+    if (!layer.Visible) return "the layer was never shown";
+    for (auto [x, y] : s.marks)
+        if (!layer.bitmap.Contains(x, y) || IsBlack(layer.bitmap.At(x, y)))
+            return "nothing drawn at " + std::to_string(x) + "," + std::to_string(y);
+    return "";
+}
+
+// The commands run on `layer`, a fresh 640 x 384 one unless the benchmark prepared it. A stream
+// that answers, or that did not draw what it should, fails the run.
+void Run(benchmark::State& state, const Stream& s, const Check& check,
+         GraphicsLayer layer = GraphicsLayer()) {
     RecordingSend send{2, false};
     GfxFilter filter(layer, send);
     size_t out = 0;
@@ -98,19 +127,22 @@ void Run(benchmark::State& state, const Stream& s) {
         benchmark::DoNotOptimize(out);
         benchmark::DoNotOptimize(layer.bitmap.pixels.data());
     }
-    if (out != 0) state.SkipWithError("a benchmark command failed");
     state.SetItemsProcessed(int64_t(state.iterations()) * s.commands);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.bytes.size()));
+    std::string wrong =
+        out != 0 ? "a command failed and passed its bytes on" : MarksDrawn(layer, s);
+    if (wrong.empty()) wrong = check(layer);
+    if (!wrong.empty()) bench::FailRun(state, wrong);
 }
 
 void BM_GfxLine300(benchmark::State& state) {
-    Run(state, Lines(4096));
+    Run(state, Lines(4096), [](const GraphicsLayer& l) { return AtLeastDrawn(l, 301); });
 }
 void BM_GfxArcCircle150(benchmark::State& state) {
-    Run(state, Circles(1024));
+    Run(state, Circles(1024), [](const GraphicsLayer& l) { return AtLeastDrawn(l, 600); });
 }
 void BM_GfxMixed(benchmark::State& state) {
-    Run(state, Mixed(4096));
+    Run(state, Mixed(4096), [](const GraphicsLayer& l) { return AtLeastDrawn(l, 1); });
 }
 
 // One whole-layer fill per iteration: the ink alternates, so every fill paints every pixel.
@@ -118,13 +150,31 @@ void BM_GfxFillWholeLayer(benchmark::State& state) {
     Stream s;
     s.Add("INK 255 0 0 1"), s.Add("FILL 320 200");
     s.Add("INK 0 255 0 1"), s.Add("FILL 320 200");
-    Run(state, s);
+    Run(state, s, [](const GraphicsLayer& l) -> std::string {
+        for (Pixel p : l.bitmap.pixels)
+            if ((p | kOpaque) != Rgb(0, 255, 0)) return "the layer is not all green";
+        return "";
+    });
 }
 
+// Up and down in turn over a layer painted white: the top band scrolled out comes back black,
+// the rest is white again.
 void BM_GfxScrollWholeLayer16(benchmark::State& state) {
     Stream s;
     for (int i = 0; i < 16; ++i) s.Add("SCROLL 0 0 639 383 0 %d", i % 2 ? 16 : -16);
-    Run(state, s);
+    s.marks = {{0, 16}, {639, 383}, {320, 200}};
+    GraphicsLayer layer;
+    layer.bitmap.pixels.assign(layer.bitmap.pixels.size(), Rgb(255, 255, 255));
+    layer.Visible = true;
+    Run(
+        state, s,
+        [](const GraphicsLayer& l) -> std::string {
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < l.bitmap.width; ++x)
+                    if (!IsBlack(l.bitmap.At(x, y))) return "the top band did not scroll out";
+            return AtLeastDrawn(l, int64_t(640) * (384 - 16));
+        },
+        std::move(layer));
 }
 
 // LINE commands through VtFilter, GfxFilter and PutChar, as the receive pump runs them.
@@ -142,6 +192,12 @@ void BM_PipelineLine300(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * s.commands);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.bytes.size()));
+    std::string wrong = MarksDrawn(term->graphics, s);
+    if (wrong.empty()) wrong = AtLeastDrawn(term->graphics, 301);
+    // The commands went to the graphics layer: not one of their bytes reached the screen.
+    if (wrong.empty() && term->screen.TextRow(1) != std::string(kCols, ' '))
+        wrong = "command bytes reached the text screen";
+    if (!wrong.empty()) bench::FailRun(state, wrong);
 }
 
 BENCHMARK(BM_GfxLine300)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "bench/feed_painting.h"
 #include "bench/streams.h"
 #include "core/host.h"
 #include "pipeline/terminal.h"
@@ -21,7 +22,7 @@ void BM_Pipeline(benchmark::State& state, bench::StreamKind kind) {
     auto term = std::make_unique<Terminal>(clock, *rx, send);
     term->Init(8, 16, &glyphs);
     for (auto _ : state) {
-        term->FeedPainting(data.data(), data.size());
+        bench::FeedPainting(*term, data.data(), data.size());
         benchmark::DoNotOptimize(term->screen.CursorRow);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));

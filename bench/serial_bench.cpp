@@ -2,6 +2,7 @@
 // the RxRing, taken out by a consumer that checks every byte arrives once and in order.
 // And the transmit road: 255-byte strings through SendString and the thread to the pty.
 #include <benchmark/benchmark.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/run_failure.h"
 #include "core/host.h"
 #include "serial/open_port.h"
 #include "serial/serial_thread.h"
@@ -58,26 +60,27 @@ void BM_PtyToRxRing(benchmark::State& state) {
         Pty pty;
         bool paused = false;
         OpenPort(link, dialogs, clock, pty.path, 1152000, 8, 0, 1, paused);
-        if (link.Link() != 2) {
-            state.SkipWithError(dialogs.last.c_str());
+        if (!link.Connected()) {
+            bench::FailRun(state, "open failed: " + dialogs.last);
             return;
         }
         TSerialThread thread(link);
         thread.Start();
 
+        // Gives up when the consumer does, so a stalled link cannot leave it blocked.
+        std::atomic<bool> stop{false};
         std::thread writer([&] {
+            fcntl(pty.master, F_SETFL, fcntl(pty.master, F_GETFL) | O_NONBLOCK);
             uint8_t buf[4096];
             uint64_t sent = 0;
-            while (sent < total) {
+            while (sent < total && !stop.load()) {
                 const size_t n = std::min<uint64_t>(sizeof buf, total - sent);
                 for (size_t i = 0; i < n; ++i) buf[i] = PatternAt(sent + i);
-                size_t done = 0;
-                while (done < n) {
-                    ssize_t w = write(pty.master, buf + done, n - done);
-                    if (w <= 0) return;
-                    done += static_cast<size_t>(w);
-                }
-                sent += n;
+                pollfd p{pty.master, POLLOUT, 0};
+                if (poll(&p, 1, 50) <= 0) continue;
+                const ssize_t w = write(pty.master, buf, n);
+                if (w < 0 && errno != EAGAIN) return;
+                if (w > 0) sent += static_cast<uint64_t>(w);
             }
         });
 
@@ -86,7 +89,7 @@ void BM_PtyToRxRing(benchmark::State& state) {
         const uint64_t start = clock.NowMs();
         // A pty holds only a few KiB, and the thread stops reading when it finds the queue
         // empty, so 64 MiB take a couple of minutes here; give up only when it clearly stalls.
-        while (got < total && clock.NowMs() - start < 600000) {
+        while (got < total && clock.NowMs() - start < 600000 && link.Connected()) {
             if (!link.Rx().Pop(b)) {
                 // The receive pump takes the ring once per 15 ms tick; 1 ms is quick enough.
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -95,13 +98,15 @@ void BM_PtyToRxRing(benchmark::State& state) {
             if (b != PatternAt(got)) ++wrong;
             ++got;
         }
+        stop.store(true);
         writer.join();
+        const bool linkLost = !link.Connected();
         link.ClosePort();
         thread.Stop();
         if (got != total || wrong != 0) {
-            state.SkipWithError(("received " + std::to_string(got) + " of " +
-                                 std::to_string(total) + ", " + std::to_string(wrong) + " wrong")
-                                    .c_str());
+            bench::FailRun(state, "received " + std::to_string(got) + " of " +
+                                      std::to_string(total) + ", " + std::to_string(wrong) +
+                                      " wrong" + (linkLost ? ", link lost" : ""));
             return;
         }
         state.counters["MiB"] = static_cast<double>(got >> 20);
@@ -121,6 +126,10 @@ void BM_SendStringToPty(benchmark::State& state) {
         Pty pty;
         bool paused = false;
         OpenPort(link, dialogs, clock, pty.path, 1152000, 8, 0, 1, paused);
+        if (!link.Connected()) {
+            bench::FailRun(state, "open failed: " + dialogs.last);
+            return;
+        }
         TSerialThread thread(link);
         thread.Start();
         std::atomic<uint64_t> received{0};
@@ -139,16 +148,30 @@ void BM_SendStringToPty(benchmark::State& state) {
         });
         uint64_t queued = 0;
         std::string s;
-        while (queued < total) {
+        // A queue that stops draining (SendString refusing for two seconds on end) or a link
+        // closed by an error ends the run instead of queueing forever.
+        bool refused = false;
+        int refusals = 0;
+        while (queued < total && link.Connected()) {
             s.clear();
             for (uint64_t i = 0; i < 255 && queued + i < total; ++i) s += PatternAt(queued + i);
-            if (link.SendString(s)) queued += s.size();
+            if (link.SendString(s)) {
+                queued += s.size();
+                refusals = 0;
+            } else if (++refusals == 10) {
+                refused = true;
+                break;
+            }
         }
         reader.join();
+        const bool linkLost = !link.Connected();
         link.ClosePort();
         thread.Stop();
-        if (received != total || wrong != 0) {
-            state.SkipWithError("transmit lost or changed bytes");
+        if (received != total || wrong != 0 || refused) {
+            bench::FailRun(state, "sent " + std::to_string(received.load()) + " of " +
+                                      std::to_string(total) + ", " + std::to_string(wrong.load()) +
+                                      " wrong" + (refused ? ", string refused" : "") +
+                                      (linkLost ? ", link lost" : ""));
             return;
         }
     }

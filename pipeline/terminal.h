@@ -3,7 +3,6 @@
 // build their own.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -40,16 +39,6 @@ class Terminal final : private ScreenHooks {
     void Feed(const uint8_t* data, size_t n) {
         pump.Now = clock_.NowMs();
         for (size_t i = 0; i < n; ++i) pump.PipeByte(data[i]);
-    }
-
-    // For measurements: bytes through the pipeline with the text layer painted after every
-    // kPaintEvery of them, far more often than the window's 15 ms ticks would.
-    static constexpr size_t kPaintEvery = 16384;
-    void FeedPainting(const uint8_t* data, size_t n) {
-        for (size_t off = 0; off < n; off += kPaintEvery) {
-            Feed(data + off, std::min(kPaintEvery, n - off));
-            screen.Layer().Flush();
-        }
     }
 
     // The picture of the character area: flushes pending cells, lays graphics over text.

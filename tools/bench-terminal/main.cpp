@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/feed_painting.h"
 #include "bench/streams.h"
 #include "core/host.h"
 #include "pipeline/terminal.h"
@@ -94,7 +95,7 @@ namespace {
 
 // As the replay tool's --bench: paint far more often than the window's 15 ms ticks would;
 // libvterm takes its damage at the same points.
-constexpr size_t kFlushEvery = Terminal::kPaintEvery;
+constexpr size_t kFlushEvery = bench::kPaintEvery;
 
 struct Measurement {
     double mbps = 0;
@@ -122,7 +123,7 @@ Measurement MeasurePelmora(const std::vector<uint8_t>& data, GlyphRasterizer& gl
     auto rx = std::make_unique<RxRing>();
     auto term = std::make_unique<Terminal>(clock, *rx, send);
     term->Init(cellW, cellH, &glyphs);
-    auto pass = [&] { term->FeedPainting(data.data(), data.size()); };
+    auto pass = [&] { bench::FeedPainting(*term, data.data(), data.size()); };
     pass();  // the glyph cache fills once, outside the measurement
     Allocations().count = 0;
     Allocations().on = true;

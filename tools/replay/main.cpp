@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "bench/feed_painting.h"
 #include "core/host.h"
 #include "core/qt/qt_image.h"
 #include "diagnostics/console_ring.h"
@@ -366,7 +367,7 @@ int main(int argc, char** argv) {
         auto start = std::chrono::steady_clock::now();
         double seconds = 0;
         do {
-            term.FeedPainting(data.data(), data.size());
+            bench::FeedPainting(term, data.data(), data.size());
             total += data.size();
             seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
