@@ -336,7 +336,7 @@ TEST_F(SerialThreadLive, StreamedBytesReachTheRingOnceInOrder) {
     size_t got = 0, firstWrong = kTotal;
     uint8_t b;
     while (got < kTotal && std::chrono::steady_clock::now() < deadline) {
-        if (!link.rx.Pop(b)) {
+        if (!link.Rx().Pop(b)) {
             std::this_thread::yield();
             continue;
         }
@@ -348,7 +348,7 @@ TEST_F(SerialThreadLive, StreamedBytesReachTheRingOnceInOrder) {
     EXPECT_EQ(got, kTotal);
     EXPECT_EQ(firstWrong, kTotal);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(link.rx.Empty());  // and nothing twice
+    EXPECT_TRUE(link.Rx().Empty());  // and nothing twice
     link.ClosePort();
     thread.Stop();
 }
