@@ -156,10 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckText(term.screen);
         if (compare) whole.term->Feed(data + off, n);
     }
-    if (compare)
-        CheckSame(chunked, whole);
-    else
-        chunked.Compose();
+    if (compare) CheckSame(chunked, whole);  // composes both pictures
     chunked.Finish();
     whole.Finish();
     return 0;

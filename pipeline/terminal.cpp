@@ -18,9 +18,8 @@ Terminal::Terminal(Clock& clock, RxRing& rx, SendPath& send, Dialogs* dialogs)
 
 void Terminal::Init(int cellW, int cellH, GlyphRasterizer* rasterizer) {
     screen.Init(cellW, cellH, rasterizer);
-    graphics.Resize(kCols * screen.CellWidth, kRows * screen.CellHeight);
+    graphics.Resize(kCols * screen.CellWidth, kRows * screen.CellHeight);  // black and hidden
     graphics.ResetInk();
-    graphics.ClearAndHide();
 }
 
 const Bitmap& Terminal::Compose() {
