@@ -34,7 +34,10 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# CI holds both compilers to no warnings at all.
+werror=OFF
+[ "$mode" = test ] && werror=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_WERROR="$werror" >/dev/null
 cmake --build build -j"$jobs"
 
 case "$mode" in
@@ -49,7 +52,7 @@ case "$mode" in
     ctest --test-dir build --output-on-failure -j"$jobs" | tee "$log" || ctest_status=$?
     # The same suite built by clang, which rejects some code gcc lets through.
     cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DPELMORA_BENCH=OFF >/dev/null
+      -DPELMORA_BENCH=OFF -DPELMORA_WERROR=ON >/dev/null
     cmake --build build-clang -j"$jobs"
     ctest --test-dir build-clang --output-on-failure -j"$jobs" | tee -a "$log" || ctest_status=$?
     # The byte filters under libFuzzer with address and undefined-behaviour checks, briefly.
