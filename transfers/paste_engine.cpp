@@ -1,0 +1,83 @@
+#include "transfers/paste_engine.h"
+
+#include "transfers/normalise_text.h"
+
+namespace pelmora {
+
+namespace {
+constexpr std::memory_order acq = std::memory_order_acquire;
+constexpr std::memory_order rel = std::memory_order_release;
+constexpr char kCr = 0x0D;
+}  // namespace
+
+bool PasteEngine::Start(std::string text) {
+    if (PastePos != 0) return false;
+    NormaliseText(text, true, false);
+    if (text.empty()) return false;
+    PasteBuffer = std::move(text);
+    PasteLen = int32_t(PasteBuffer.size());
+    PastePos = 1;
+    return true;
+}
+
+void PasteEngine::Cancel() {
+    PastePos = 0;
+    PasteLen = 0;
+    PasteBuffer.clear();
+}
+
+void PasteEngine::Step() {
+    if (PastePos == 0 && Timer3Interval != kIdleInterval) Timer3Interval = kIdleInterval;
+    const uint64_t now = clock_.NowMs();
+    if (PastePos == 1) {
+        Timer3Interval = kPasteInterval;
+        PasteStartTime = now;
+        PasteLastTime = now;
+        link_.LastEscTime.store(now, rel);
+        PasteAfterCR = false;
+        link_.EchoLinesPending.store(0, rel);
+    }
+    const int32_t state = link_.LinkState.load(acq);
+    // Ends on the tick after the last byte went out, or as soon as the link is lost.
+    if ((PastePos != 0 && state == 0) || PastePos > PasteLen) Cancel();
+    if (PastePos == 0 || state != 2) return;
+
+    if (now - link_.LastEscTime.load(acq) > kBlockAfterEscMs)
+        BlockPhase(now);
+    else
+        PacedPhase(now);
+}
+
+void PasteEngine::BlockPhase(uint64_t now) {
+    // An echo that has not come within 180 ms of silence is no longer awaited.
+    if (now - link_.LastRxTime.load(acq) > kEchoGiveUpMs) link_.EchoLinesPending.store(0, rel);
+    if (link_.EchoLinesPending.load(acq) >= 1) return;
+
+    const size_t limit = link_.BaudRate.load(acq) > kFastBaud ? kFastBlock : kBlock;
+    size_t i = size_t(PastePos - 1);
+    const size_t start = i;
+    uint8_t c;
+    do {
+        c = uint8_t(PasteBuffer[i++]);
+        if (c == kCr) link_.EchoLinesPending.fetch_add(1, std::memory_order_acq_rel);
+    } while (i < PasteBuffer.size() && c >= 32 && i - start < limit);
+
+    // A refused block is built again on a later tick; its CR already counts, so that tick
+    // first waits for an echo or for 180 ms of silence.
+    if (send_(std::string_view(PasteBuffer).substr(start, i - start))) PastePos = int32_t(i + 1);
+    PasteLastTime = now;
+}
+
+void PasteEngine::PacedPhase(uint64_t now) {
+    // After a line: at least 300 ms, and until the remote has been silent for 300 ms.
+    if (PasteAfterCR &&
+        (now - PasteCRTime < kLinePauseMs || now - link_.LastRxTime.load(acq) < kLinePauseMs))
+        return;
+    const char c = PasteBuffer[size_t(PastePos - 1)];
+    PasteAfterCR = c == kCr;
+    if (PasteAfterCR) PasteCRTime = now;
+    if (send_(std::string_view(&c, 1))) ++PastePos;
+    PasteLastTime = now;
+}
+
+}  // namespace pelmora

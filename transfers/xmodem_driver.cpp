@@ -1,0 +1,110 @@
+#include "transfers/xmodem_driver.h"
+
+#include "transfers/dialog_options.h"
+#include "transfers/text_file.h"
+
+namespace pelmora {
+
+namespace {
+constexpr size_t kMaxSend = 255;  // SendString takes at most this much at once
+
+std::string FileMessage(std::string_view head, std::string_view name) {
+    std::string m = "\r      ";
+    m += head;
+    m += name;
+    m += "      \r";
+    return m;
+}
+}  // namespace
+
+bool XmodemDriver::ReadByteTimed(uint8_t& b, uint64_t timeoutMs) {
+    b = 0;
+    if (rx_.Pop(b)) return true;
+    if (timeoutMs == 0) return false;
+    const uint64_t start = clock_.NowMs();
+    for (;;) {
+        pump_.ProcessMessages();
+        if (rx_.Pop(b)) return true;
+        if (abort_ || clock_.NowMs() - start > timeoutMs) return false;
+        clock_.SleepMs(1);
+    }
+}
+
+bool XmodemDriver::WaitForByte(uint8_t value, uint64_t timeoutMs) {
+    const uint64_t start = clock_.NowMs();
+    for (;;) {
+        pump_.ProcessMessages();
+        uint8_t b;
+        while (clock_.NowMs() - start <= timeoutMs && rx_.Pop(b))
+            if (b == value) return true;
+        if (abort_ || clock_.NowMs() - start > timeoutMs) return false;
+        clock_.SleepMs(1);
+    }
+}
+
+void XmodemDriver::Apply(XmodemOutput& out) {
+    if (out.discardInput) rx_.DiscardUnread();
+    // The result is not looked at: a block that did not go out is answered by a time-out.
+    for (size_t off = 0; off < out.send.size(); off += kMaxSend)
+        send_(std::string_view(out.send).substr(off, kMaxSend));
+    if (!out.screen.empty()) writeText_(out.screen);
+    out.Clear();
+}
+
+template <typename Engine>
+void XmodemDriver::Run(Engine& engine, const bool& cancel) {
+    XmodemOutput out;
+    // The upload pauses (no deadline) while the driver asks for its file.
+    while (!engine.Finished() && engine.Deadline() != 0 && !abort_) {
+        if (cancel) engine.Cancel();
+        const uint64_t now = clock_.NowMs();
+        const uint64_t deadline = engine.Deadline();
+        uint8_t b;
+        // A byte already waiting is taken even past the deadline, as a timed read would.
+        if (ReadByteTimed(b, deadline > now ? deadline - now : 0))
+            engine.Feed(b, clock_.NowMs(), out);
+        else
+            engine.Tick(clock_.NowMs(), out);
+        Apply(out);
+    }
+}
+
+XmodemResult XmodemDriver::Upload(FileDialogs& files, Dialogs& dialogs, std::string& fileName,
+                                  const bool& cancel) {
+    running_ = true;
+    abort_ = false;
+    XmodemUpload up;
+    XmodemOutput out;
+    up.Start(clock_.NowMs(), out);
+    Apply(out);
+    Run(up, cancel);
+    if (up.phase() == XmodemUpload::Phase::NeedFile && !abort_) {
+        std::string text;
+        const bool chosen = files.Execute(kOpenDialog2, fileName);
+        if (chosen && !ReadTextLines(fileName, text))
+            dialogs.ShowMessage(FileMessage("Exception reading from file ", fileName));
+        up.FileChosen(chosen, std::move(text), clock_.NowMs(), out);
+        Apply(out);
+        Run(up, cancel);
+    }
+    running_ = false;
+    return abort_ ? XmodemResult::Quiet : up.Result();
+}
+
+XmodemResult XmodemDriver::Download(FileDialogs& files, Dialogs& dialogs, std::string& fileName,
+                                    const bool& cancel) {
+    running_ = true;
+    abort_ = false;
+    XmodemDownload down;
+    XmodemOutput out;
+    down.Start(clock_.NowMs(), out);
+    Apply(out);
+    Run(down, cancel);
+    if (!abort_ && down.Result() == XmodemResult::Done && files.Execute(kSaveDialog2, fileName) &&
+        !WriteWholeFile(fileName, down.FileText()))
+        dialogs.ShowMessage(FileMessage("Exception writing to file ", fileName));
+    running_ = false;
+    return abort_ ? XmodemResult::Quiet : down.Result();
+}
+
+}  // namespace pelmora
