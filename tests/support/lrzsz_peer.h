@@ -1,0 +1,147 @@
+// lrzsz's rx and sx as the far end of a link under test: each runs on a pty of its own, and
+// a bridge thread joins that pty to the link's. The upload's stand-in board answers the CAN
+// with ACK and starts rx when the command comes again.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pelmora::test {
+
+class PeerProcess {
+  public:
+    // Starts argv[0] with its stdin and stdout on a new pty, in folder cwd.
+    bool Spawn(const std::vector<std::string>& argv, const std::string& cwd) {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
+        const std::string slave = ptsname(master);
+        pid = fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            setsid();
+            int s = open(slave.c_str(), O_RDWR);
+            termios t{};
+            tcgetattr(s, &t);
+            cfmakeraw(&t);
+            tcsetattr(s, TCSANOW, &t);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(s, 0);
+            dup2(s, 1);
+            dup2(null, 2);
+            if (chdir(cwd.c_str()) != 0) _exit(126);
+            setenv("LD_PRELOAD", PELMORA_NO_TCFLUSH_SO, 1);
+            std::vector<char*> args;
+            for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        return true;
+    }
+    // The exit status once the process has ended, or -1 while it runs.
+    int Poll() {
+        if (pid <= 0) return status;
+        int st = 0;
+        if (waitpid(pid, &st, WNOHANG) == pid) {
+            pid = -1;
+            status = WIFEXITED(st) ? WEXITSTATUS(st) : 128;
+        }
+        return pid <= 0 ? status : -1;
+    }
+    ~PeerProcess() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (master >= 0) close(master);
+    }
+    int master = -1;
+    pid_t pid = -1;
+    int status = -1;
+};
+
+// Copies bytes both ways between the link's pty master and a peer, until the peer has ended
+// and its last bytes are across. Before the peer starts, board() sees every byte from the
+// link and may answer it; it returns true when the peer should be started (the byte is the
+// last of its command and is not passed on). Without a board the peer starts at once.
+class Bridge {
+  public:
+    template <typename Board, typename Start>
+    Bridge(int linkMaster, Board board, Start start)
+        : thread_([this, linkMaster, board, start]() mutable {
+              Run(linkMaster, board, start, false);
+          }) {}
+    template <typename Start>
+    Bridge(int linkMaster, Start start)
+        : thread_([this, linkMaster, start]() mutable {
+              auto none = [](uint8_t) { return false; };
+              Run(linkMaster, none, start, true);
+          }) {}
+    ~Bridge() {
+        stop_ = true;
+        thread_.join();
+    }
+    std::atomic<bool> peerDone{false};
+    std::atomic<int> peerStatus{-1};
+
+  private:
+    template <typename Board, typename Start>
+    void Run(int link, Board& board, Start& start, bool startNow) {
+        PeerProcess* peer = startNow ? start() : nullptr;
+        char buf[4096];
+        while (!stop_) {
+            pollfd p[2] = {{link, POLLIN, 0}, {peer ? peer->master : -1, POLLIN, 0}};
+            poll(p, peer ? 2 : 1, 5);
+            if (p[0].revents & POLLIN) {
+                ssize_t n = read(link, buf, sizeof buf);
+                for (ssize_t i = 0; i < n && !peer; ++i)
+                    if (board(uint8_t(buf[i]))) {
+                        peer = start();
+                        // Whatever followed the command belongs to the peer.
+                        if (peer && i + 1 < n) WriteAll(peer->master, buf + i + 1, n - i - 1);
+                        n = 0;
+                    }
+                if (peer && n > 0) WriteAll(peer->master, buf, size_t(n));
+            }
+            if (peer && (p[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+                ssize_t n = read(peer->master, buf, sizeof buf);
+                if (n > 0) WriteAll(link, buf, size_t(n));
+            }
+            if (peer && !peerDone && peer->Poll() >= 0) {
+                // Drain what the peer left in its pty.
+                for (;;) {
+                    pollfd q{peer->master, POLLIN, 0};
+                    if (poll(&q, 1, 20) <= 0 || !(q.revents & POLLIN)) break;
+                    ssize_t n = read(peer->master, buf, sizeof buf);
+                    if (n <= 0) break;
+                    WriteAll(link, buf, size_t(n));
+                }
+                peerStatus = peer->status;
+                peerDone = true;
+            }
+        }
+    }
+    static void WriteAll(int fd, const char* p, size_t n) {
+        while (n > 0) {
+            ssize_t w = write(fd, p, n);
+            if (w <= 0) return;
+            p += w;
+            n -= size_t(w);
+        }
+    }
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+}  // namespace pelmora::test

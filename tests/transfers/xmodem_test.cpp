@@ -1,0 +1,296 @@
+#include "transfers/xmodem.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace pelmora {
+namespace {
+
+using namespace xmodem;
+
+const std::string kCanS(1, char(CAN)), kAckS(1, char(ACK)), kNakS(1, char(NAK)),
+    kEotS(1, char(EOT));
+const std::string kBlank = "                \r";
+
+std::string Data(size_t n, char base = 'a') {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += char(base + i % 23);
+    return s;
+}
+
+// ---- upload ----
+
+struct UploadFixture : testing::Test {
+    XmodemUpload up;
+    XmodemOutput out;
+    uint64_t now = 1000;
+
+    // Through the CAN and its ACK, the file, and the remote's NAK: the first block is out.
+    void Begin(const std::string& text) {
+        up.Start(now, out);
+        EXPECT_TRUE(out.discardInput);
+        EXPECT_EQ(out.send, kCanS);
+        out.Clear();
+        Feed(ACK);
+        ASSERT_EQ(up.phase(), XmodemUpload::Phase::NeedFile);
+        EXPECT_EQ(up.Deadline(), 0u) << "the user may take any time to choose";
+        up.FileChosen(true, text, now, out);
+        EXPECT_TRUE(out.discardInput);
+        EXPECT_EQ(out.send, "XMODEM RECEIVE\r");
+        out.Clear();
+    }
+    void Feed(uint8_t b) { up.Feed(b, now, out); }
+};
+
+TEST_F(UploadFixture, ThreeHundredBytesGoInThreeNumberedBlocksWithACountdown) {
+    std::string text = Data(299) + "\r\n";  // normalises to 300 bytes
+    Begin(text);
+    std::string normal = Data(299) + "\r" + std::string(84, '\0');
+    const char* counters[] = {"  384 \r", "  256 \r", "  128 \r"};
+    for (int n = 1; n <= 3; ++n) {
+        Feed(n == 1 ? NAK : ACK);
+        EXPECT_EQ(out.screen, counters[n - 1]);
+        EXPECT_EQ(out.send, XmodemBlock(uint8_t(n), normal.substr((n - 1) * 128, 128)));
+        EXPECT_EQ(uint8_t(out.send[1]), n);
+        EXPECT_EQ(uint8_t(out.send[2]), 255 - n);
+        out.Clear();
+    }
+    Feed(ACK);
+    EXPECT_EQ(out.screen, "  wait...\r");
+    EXPECT_EQ(out.send, kEotS);
+    EXPECT_EQ(up.Result(), XmodemResult::Done);
+}
+
+TEST(XmodemBlock, ChecksumIsTheSumOfTheDataAndOfTheFirst131Bytes) {
+    std::string data = std::string(100, '\xff') + "tail";
+    std::string b = XmodemBlock(7, data);
+    ASSERT_EQ(b.size(), 132u);
+    unsigned dataSum = 0, allSum = 0;
+    for (size_t i = 3; i < 131; ++i) dataSum += uint8_t(b[i]);
+    for (size_t i = 0; i < 131; ++i) allSum += uint8_t(b[i]);
+    EXPECT_EQ(uint8_t(b[131]), uint8_t(dataSum));
+    EXPECT_EQ(uint8_t(b[131]), uint8_t(allSum));
+    EXPECT_EQ(b.substr(3, 104), data);
+    EXPECT_EQ(b.substr(107, 24), std::string(24, '\0'));
+}
+
+TEST_F(UploadFixture, The256thBlockIsNumberedZero) {
+    Begin(std::string(257 * 128 - 1, 'q'));
+    Feed(NAK);
+    for (int n = 2; n <= 257; ++n) {
+        out.Clear();
+        Feed(ACK);
+        ASSERT_EQ(out.send.size(), kBlock);
+        ASSERT_EQ(uint8_t(out.send[1]), uint8_t(n)) << n;
+    }
+    EXPECT_EQ(uint8_t(out.send[1]), 1);  // block 257
+    EXPECT_EQ(up.BytesLeft(), 0u);
+}
+
+TEST_F(UploadFixture, ANakResendsTheSameBlockTenTimesThenGivesUp) {
+    Begin("10 PRINT\r");
+    Feed(NAK);
+    const std::string block = out.send;
+    for (int i = 0; i < kMaxRetries; ++i) {
+        out.Clear();
+        now += 100;
+        Feed(NAK);
+        ASSERT_EQ(out.send, block) << "resend " << i;
+        EXPECT_EQ(up.Deadline(), now + kAnswerMs) << "each resend waits afresh";
+    }
+    out.Clear();
+    Feed(NAK);
+    EXPECT_EQ(out.send, "");
+    EXPECT_EQ(out.screen, kBlank + "** timeout error **");
+    EXPECT_EQ(up.Result(), XmodemResult::TimedOut);
+}
+
+TEST_F(UploadFixture, AResentBlockThatIsAcknowledgedGoesOn) {
+    Begin(Data(200));
+    Feed(NAK);
+    out.Clear();
+    Feed(NAK);
+    EXPECT_EQ(uint8_t(out.send[1]), 1);
+    out.Clear();
+    Feed('x');  // noise is ignored
+    EXPECT_EQ(out.send, "");
+    Feed(ACK);
+    EXPECT_EQ(uint8_t(out.send[1]), 2);
+}
+
+TEST_F(UploadFixture, AMissingAckEndsWithTheTimeoutAfterMoreThanThreeSeconds) {
+    Begin("10 PRINT\r");
+    Feed(NAK);
+    out.Clear();
+    up.Tick(now + kAnswerMs, out);
+    EXPECT_FALSE(up.Finished());
+    up.Tick(now + kAnswerMs + 1, out);
+    EXPECT_EQ(out.screen, kBlank + "** timeout error **");
+    EXPECT_EQ(up.Result(), XmodemResult::TimedOut);
+}
+
+TEST_F(UploadFixture, NoAckToTheCanTimesOutAndACancelledDialogEndsQuietly) {
+    up.Start(now, out);
+    out.Clear();
+    up.Tick(now + 3001, out);
+    EXPECT_EQ(up.Result(), XmodemResult::TimedOut);
+    EXPECT_EQ(out.screen, kBlank + "** timeout error **");
+
+    for (bool chosen : {false, true}) {
+        out.Clear();
+        up.Start(now, out);
+        Feed(ACK);
+        out.Clear();
+        up.FileChosen(chosen, chosen ? "\r\n\x07\r\n" : "10 A\r\n", now, out);
+        EXPECT_EQ(up.Result(), XmodemResult::Quiet);
+        EXPECT_EQ(out.send, "");
+        EXPECT_EQ(out.screen, "");
+    }
+}
+
+TEST_F(UploadFixture, CtrlCStopsAfterTheBlockInFlightAndSendsCan) {
+    Begin(Data(500));
+    Feed(NAK);
+    up.Cancel();
+    out.Clear();
+    Feed(ACK);
+    EXPECT_EQ(out.screen, "  wait...\r");
+    EXPECT_EQ(out.send, kCanS);
+    EXPECT_EQ(up.Result(), XmodemResult::Cancelled);
+}
+
+// ---- download ----
+
+struct DownloadFixture : testing::Test {
+    XmodemDownload down;
+    XmodemOutput out;
+    uint64_t now = 1000;
+
+    void SetUp() override {
+        down.Start(now, out);
+        EXPECT_EQ(out.send, kNakS);
+        EXPECT_TRUE(out.discardInput);
+        out.Clear();
+    }
+    void Feed(const std::string& bytes, uint64_t gap = 1) {
+        for (char c : bytes) {
+            now += gap;
+            down.Feed(uint8_t(c), now, out);
+        }
+    }
+};
+
+TEST_F(DownloadFixture, TwoBlocksAreSavedWithoutTrailingNulsAndEndingInCrLf) {
+    const std::string first = Data(128), second = "END" + std::string(125, '\0');
+    Feed(XmodemBlock(1, first));
+    EXPECT_EQ(out.send, kAckS);
+    EXPECT_EQ(out.screen, "  128\r");
+    out.Clear();
+    Feed(XmodemBlock(2, second));
+    EXPECT_EQ(out.screen, "  256\r");
+    out.Clear();
+    Feed(kEotS);
+    EXPECT_EQ(out.send, kAckS);
+    EXPECT_EQ(out.screen, kBlank);
+    EXPECT_EQ(down.Result(), XmodemResult::Done);
+    EXPECT_EQ(down.FileText(), first + "END\r\n");
+}
+
+TEST_F(DownloadFixture, ATextAlreadyEndingInCrLfGetsNoSecond) {
+    Feed(XmodemBlock(1, "10 A\r\n"));
+    Feed(kEotS);
+    EXPECT_EQ(down.FileText(), "10 A\r\n");
+}
+
+TEST_F(DownloadFixture, ACorruptedBlockIsRefusedAndItsResendKept) {
+    std::string bad = XmodemBlock(1, Data(128));
+    bad[50] ^= 0x20;
+    Feed(bad);
+    EXPECT_EQ(out.send, kNakS);
+    std::string badComplement = XmodemBlock(1, Data(128));
+    badComplement[2] = char(0xFF);
+    out.Clear();
+    Feed(badComplement);
+    EXPECT_EQ(out.send, kNakS);
+    out.Clear();
+    Feed(XmodemBlock(1, Data(128)));
+    EXPECT_EQ(out.send, kAckS);
+    EXPECT_EQ(down.Data(), Data(128));
+}
+
+TEST_F(DownloadFixture, ARepeatedBlockIsAcknowledgedAndKeptOnce) {
+    Feed(XmodemBlock(1, Data(128, 'a')));
+    Feed(XmodemBlock(1, Data(128, 'a')));
+    out.Clear();
+    Feed(XmodemBlock(2, Data(128, 'A')));
+    EXPECT_EQ(out.send, kAckS);
+    EXPECT_EQ(down.Data(), Data(128, 'a') + Data(128, 'A'));
+    EXPECT_EQ(down.BlocksAccepted(), 2u);
+}
+
+TEST_F(DownloadFixture, AWrongBlockNumberCancelsWithTheTimeoutMessage) {
+    Feed(XmodemBlock(1, Data(128)));
+    out.Clear();
+    Feed(XmodemBlock(3, Data(128)));
+    EXPECT_EQ(out.send, kCanS);
+    EXPECT_EQ(out.screen, kBlank + "** timeout error **\r\n");
+    EXPECT_EQ(down.Result(), XmodemResult::TimedOut);
+    EXPECT_EQ(down.Data(), Data(128));
+}
+
+TEST_F(DownloadFixture, ABlockZeroBeforeAnyBlockIsOutOfStep) {
+    Feed(XmodemBlock(0, Data(128)));
+    EXPECT_EQ(out.send, kCanS);
+    EXPECT_EQ(down.BlocksAccepted(), 0u);
+}
+
+TEST_F(DownloadFixture, TenNaksInARowEndTheTransfer) {
+    std::string bad = XmodemBlock(1, Data(128));
+    bad[131] ^= 1;
+    for (int i = 1; i < kMaxRetries; ++i) {
+        out.Clear();
+        Feed(bad);
+        ASSERT_EQ(out.send, kNakS) << i;
+    }
+    out.Clear();
+    Feed(bad);
+    EXPECT_EQ(out.send, kNakS + kCanS);
+    EXPECT_EQ(out.screen, kBlank + "** timeout error **\r\n");
+    EXPECT_EQ(down.Result(), XmodemResult::TimedOut);
+}
+
+TEST_F(DownloadFixture, AGapOfMoreThan50msInsideABlockEndsIt) {
+    const std::string block = XmodemBlock(1, Data(128));
+    Feed(block.substr(0, 60));
+    down.Tick(now + kGapMs, out);
+    EXPECT_FALSE(down.Finished()) << "50 ms is still in time";
+    down.Tick(now + kGapMs + 1, out);
+    EXPECT_EQ(down.Result(), XmodemResult::TimedOut);
+    EXPECT_EQ(out.screen, kBlank + "** timeout error **\r\n");
+    EXPECT_EQ(down.Data(), "") << "the partial block is dropped";
+}
+
+TEST_F(DownloadFixture, BetweenBlocksTheWaitIsThreeSecondsAndOtherBytesAreIgnored) {
+    Feed("zz\x15");
+    down.Tick(now + kAnswerMs, out);
+    EXPECT_FALSE(down.Finished());
+    Feed(XmodemBlock(1, Data(128)));
+    EXPECT_EQ(down.Data(), Data(128));
+    down.Tick(now + kAnswerMs + 1, out);
+    EXPECT_EQ(down.Result(), XmodemResult::TimedOut);
+}
+
+TEST_F(DownloadFixture, CtrlCAnswersTheNextBlockWithCanAndDropsIt) {
+    Feed(XmodemBlock(1, Data(128)));
+    down.Cancel();
+    out.Clear();
+    Feed(XmodemBlock(2, Data(128)));
+    EXPECT_EQ(out.send, kCanS);
+    EXPECT_EQ(out.screen, kBlank);
+    EXPECT_EQ(down.Result(), XmodemResult::Cancelled);
+    EXPECT_EQ(down.Data().size(), 128u);
+}
+
+}  // namespace
+}  // namespace pelmora
