@@ -56,12 +56,13 @@ void XmodemDriver::Run(Engine& engine, const bool& cancel) {
     XmodemOutput out;
     // The upload pauses (no deadline) while the driver asks for its file.
     while (!engine.Finished() && engine.Deadline() != 0 && !abort_) {
-        if (cancel) engine.Cancel();
         const uint64_t now = clock_.NowMs();
         const uint64_t deadline = engine.Deadline();
         uint8_t b;
         // A byte already waiting is taken even past the deadline, as a timed read would.
-        if (ReadByteTimed(b, deadline > now ? deadline - now : 0))
+        const bool got = ReadByteTimed(b, deadline > now ? deadline - now : 0);
+        if (cancel) engine.Cancel();  // Ctrl+C may have come while we waited
+        if (got)
             engine.Feed(b, clock_.NowMs(), out);
         else
             engine.Tick(clock_.NowMs(), out);
