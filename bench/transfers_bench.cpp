@@ -114,8 +114,10 @@ void BM_XmodemDownloadFromSx(benchmark::State& state) {
         const XmodemResult r = b.driver.Download(b.files, b.dialogs, b.name, b.cancel);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
-        if (r != XmodemResult::Done || Slurp(b.dir.path + "/saved.bin").compare(0, kFileSize, data))
-            state.SkipWithError("transfer failed");
+        if (r != XmodemResult::Done)
+            state.SkipWithError(("transfer failed: " + std::to_string(int(r))).c_str());
+        else if (Slurp(b.dir.path + "/saved.bin").compare(0, kFileSize, data))
+            state.SkipWithError("saved file differs");
     }
     state.counters["bytes_per_s"] = kFileSize / seconds;
 }
