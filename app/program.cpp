@@ -47,6 +47,20 @@ Program::Program(ProgramServices services, ProgramView& view)
       Connection(Link, services.dialogs, clock, services.connectDialog, Term.pump.OutputPaused,
                  DialogOpen),
       Trace(services.console ? DiagTrace(services.console->time) : DiagTrace()),
+      Transfer({clock,
+                services.pump,
+                Link.Rx(),
+                {Link.LinkState, Link.BaudRate, Link.LastRxTime, Link.LastEscTime,
+                 Link.EchoLinesPending},
+                [this](std::string_view s) { return Send.SendString(s); },
+                Term.screen,
+                Term.pump,
+                Keys.XmodemCancel,
+                services.files ? *services.files : noFiles_,
+                services.dialogs,
+                services.clipboard,
+                this,
+                [this](int32_t code) { Link.PostPending(code, ""); }}),
       view_(view),
       dialogs_(services.dialogs),
       pump_(services.pump),
@@ -62,6 +76,7 @@ Program::Program(ProgramServices services, ProgramView& view)
     Term.gfx.trace = &Trace;
     if (services.console)
         Console = std::make_unique<ConsoleServerLink>(Trace, clock, dialogs_, *services.console);
+    Send.pastePos = &Transfer.paste.PastePos;  // keys and answers keep out of a paste
 }
 
 Program::~Program() {
@@ -143,9 +158,11 @@ void Program::ApplicationPropertiesActivate() {
     if (FirstActivation) {
         FirstActivation = false;
         view_.HideBellPanel();
-        // Every time stamp starts now (the paste engine's three will join them).
+        // Every time stamp starts now.
         const uint64_t now = clock.NowMs();
         Link.StampAll(now);
+        PasteEngine& paste = Transfer.paste;
+        paste.PasteStartTime = paste.PasteLastTime = paste.PasteCRTime = now;
         Term.pump.LastKeyTime = now;
         Term.pump.LastIdleTime = now;
         view_.StartTimers();
@@ -168,12 +185,14 @@ void Program::Timer1Timer() {
     RepaintIfChanged();
 }
 
-// The paste engine and the XMODEM transfers run here once they exist.
-void Program::Timer3Timer() {}
+// A requested XMODEM transfer (the whole of it, messages pumped meanwhile), else a paste step.
+void Program::Timer3Timer() {
+    Transfer.Timer3Timer();
+    RepaintIfChanged();
+}
 
-// The log file name joins the message once the log exists.
 int32_t Program::Timer4Timer() {
-    return pelmora::Timer4Timer(Link, dialogs_, {});
+    return pelmora::Timer4Timer(Link, dialogs_, Transfer.log.SaveDialog1FileName);
 }
 
 void Program::RepaintIfChanged() {
@@ -189,6 +208,8 @@ void Program::StatusWork() {
     in.LampTest = LampTest;
     in.AppActive = AppActive;
     in.DialogOpen = DialogOpen;
+    in.PastePos = uint32_t(Transfer.paste.PastePos);
+    in.PasteLen = uint32_t(Transfer.paste.PasteLen);
     Status.Tick(in);
     view_.ApplyStatus(Status.View);
 }
@@ -296,7 +317,7 @@ void Program::SaveConfig() {
 
 // Flushed and closed, errors ignored.
 void Program::CloseLog() {
-    if (Term.screen.Log) Term.screen.Log->Close();
+    Transfer.log.MenuItem2BClick();
 }
 
 // A step down every round, with the window's events handled between steps.

@@ -13,6 +13,8 @@
 
 #include "app/status_bar.h"
 #include "core/bitmap.h"
+#include "core/clipboard.h"
+#include "core/file_dialogs.h"
 #include "core/host.h"
 #include "diagnostics/console_platform.h"
 #include "diagnostics/console_server_link.h"
@@ -26,6 +28,7 @@
 #include "settings/bell.h"
 #include "settings/sound_player.h"
 #include "terminal/text_layer.h"
+#include "transfers/transfers.h"
 
 namespace pelmora {
 
@@ -49,6 +52,8 @@ class ProgramView {
     virtual void PlaceCursorBlock(int left, int top) = 0;
     virtual void HideBellPanel() = 0;  // Panel2
     virtual void Repaint() = 0;        // the composed picture changed
+    // Timer3 stops while an XMODEM transfer runs and ticks faster while a paste does.
+    virtual void SetTimer3(bool enabled, int intervalMs) {}
 };
 
 class HeadlessView final : public ProgramView {
@@ -129,23 +134,30 @@ struct ProgramServices {
     std::string PaletteFilePath;  // next to the program; read when it exists
     // The diagnostics console's platform; null: the diagnostics menu does nothing.
     const ConsolePlatform* console = nullptr;
+    FileDialogs* files = nullptr;    // null: every file dialog is cancelled
+    Clipboard* clipboard = nullptr;  // null: the clipboard never holds text
+};
+
+// What the program falls back on when the platform leaves a service out.
+struct ProgramFallbacks {
+    NoFileDialogs noFiles_;
 };
 
 // The clear/reset submenu of the popup menu.
 enum class ClearReset : uint8_t { GraphicsLayer, TextLayer, RingBuffer, ResetTerminal };
 
 // Where the parts still to come join:
-// - paste engine: a member beside Keys, run by Timer3Timer; CancelPaste; its three time stamps
-//   in the first activation; the paste position LinkSend reports.
-// - XMODEM: Timer3Timer, started by the pump's requests, reading Link.Rx() while it runs.
-// - log: owns the sink behind Term.screen.Log; CloseLog; its file name for Timer4Timer.
 // - configuration and palette: a ConfigStore in place of NoConfigFiles.
-// - hot keys: Keys.SetHotKeys; mouse: new event methods beside the key ones.
-class Program final : private PumpHooks, private ResetHooks {
+// - hot keys: Keys.SetHotKeys (the log hot key calls LogHotKey); mouse: new event methods
+//   beside the key ones.
+class Program final : private ProgramFallbacks,
+                      private PumpHooks,
+                      private ResetHooks,
+                      private Timer3Control {
   public:
     static constexpr const char* kTitle = "Pelmora64";
     static constexpr int kTimer1Interval = ReceivePump::kTimerInterval;
-    static constexpr int kTimer3Interval = 300;  // 15 while pasting, once the paste engine exists
+    static constexpr int kTimer3Interval = PasteEngine::kIdleInterval;  // 15 while pasting
     static constexpr int kTimer4Interval = 300;
     static constexpr int kFadeDelayStart = -90;
     static constexpr int kFadeInStep = 17;
@@ -183,6 +195,14 @@ class Program final : private PumpHooks, private ResetHooks {
     int32_t DiagMode() const { return Trace.DiagMode.load(std::memory_order_acquire); }
     // The information box's lines about the console server.
     std::string ConsoleServerInfo() const;
+    bool LogOffered() const { return !Term.screen.Logging; }    // else STOP logging
+    void MenuItem2AClick() { Transfer.log.MenuItem2AClick(); }  // LOG to file
+    void MenuItem2BClick() { Transfer.log.MenuItem2BClick(); }  // STOP logging
+    void LogHotKey() { Transfer.log.LogHotKey(); }
+    bool PasteOffered() const { return !Transfer.Pasting(); }  // else CANCEL paste
+    bool PasteSourcesEnabled() const { return Link.Link() != kOffline; }
+    void MenuItem4A1and2Click(PasteSource from) { Transfer.MenuItem4A1and2Click(from); }
+    void MenuItem4BClick() { Transfer.MenuItem4BClick(); }  // CANCEL paste
 
     // Keys, already mapped onto virtual-key codes; the offline echo repaints.
     void FormKeyDown(uint16_t& key, ShiftState shift);
@@ -221,6 +241,7 @@ class Program final : private PumpHooks, private ResetHooks {
     // The trace takes every received block and every finished sequence; its mode decides.
     DiagTrace Trace;
     std::unique_ptr<ConsoleServerLink> Console;  // null without a console platform
+    Transfers Transfer;                          // paste, XMODEM and the log
 
   private:
     // Start-up steps.
@@ -247,7 +268,9 @@ class Program final : private PumpHooks, private ResetHooks {
     void PlaceCursorBlock(int left, int top) override;
     // ResetHooks: a full reset quiets the serial thread while both rings are emptied.
     void ParkSerialAndEmptyRings() override;
-    void CancelPaste() override {}  // the paste engine's, once it exists
+    void CancelPaste() override { Transfer.OnResetScreen(); }
+    // Timer3Control
+    void SetTimer3(bool enabled, int intervalMs) override { view_.SetTimer3(enabled, intervalMs); }
 
     ProgramView& view_;
     Dialogs& dialogs_;

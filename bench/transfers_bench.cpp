@@ -66,7 +66,7 @@ void BM_PasteIntoSlowBoard(benchmark::State& state) {
         paste.Start(text);
         while (paste.Running()) {
             paste.Step();
-            l.rx.DiscardUnread();
+            l.Rx().DiscardUnread();
             std::this_thread::sleep_for(std::chrono::milliseconds(paste.Timer3Interval));
         }
         while (board.LineCount() < program.size() &&
@@ -93,7 +93,7 @@ struct XmodemBench {
     RecordingDialogs dialogs;
     bool cancel = false;
     std::string name;
-    XmodemDriver driver{live.link.rx, live.clock, pump,
+    XmodemDriver driver{live.link.Rx(), live.clock, pump,
                         [this](std::string_view s) { return live.link.SendString(s); },
                         [](std::string_view) {}};
 };

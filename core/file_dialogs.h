@@ -26,4 +26,10 @@ class FileDialogs {
     virtual bool Execute(const FileDialogOptions& options, std::string& fileName) = 0;
 };
 
+// Every dialog cancelled: for a program run with nobody to answer.
+class NoFileDialogs final : public FileDialogs {
+  public:
+    bool Execute(const FileDialogOptions&, std::string&) override { return false; }
+};
+
 }  // namespace pelmora

@@ -13,14 +13,15 @@ class LinkSend final : public SendPath {
   public:
     explicit LinkSend(SerialLink& link) : link_(link) {}
     int32_t LinkState() const override { return link_.Link(); }
-    uint32_t PastePos() const override { return 0; }  // no paste engine yet
+    uint32_t PastePos() const override { return pastePos ? uint32_t(*pastePos) : 0; }
     bool SendString(std::string_view s) override {
         bool queued = link_.SendString(s);
         if (queued && record) record->append(s.substr(0, 255));
         return queued;
     }
 
-    std::string* record = nullptr;  // keeps what was queued, when set
+    std::string* record = nullptr;      // keeps what was queued, when set
+    const int32_t* pastePos = nullptr;  // the paste engine's position, once there is one
 
   private:
     SerialLink& link_;

@@ -39,7 +39,7 @@ void LogControl::Begin(bool append, int32_t failCode) {
 void LogControl::MenuItem2AClick() {
     if (!files_.Execute(kSaveDialog1, SaveDialog1FileName)) return;
     MenuItem2BClick();  // a log already open is closed before the new one
-    Begin(false, kLogCreateFailed);
+    Begin(false, kMsgLogCreateFailed);
 }
 
 void LogControl::MenuItem2BClick() {
@@ -53,7 +53,7 @@ void LogControl::LogHotKey() {
         return;
     }
     if (SaveDialog1FileName.empty()) return;
-    Begin(true, kLogAppendFailed);
+    Begin(true, kMsgLogAppendFailed);
 }
 
 }  // namespace pelmora

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/file_dialogs.h"
+#include "serial/message_codes.h"
 #include "terminal/screen.h"
 
 namespace pelmora {
@@ -24,12 +25,6 @@ class LogFile final : public LogSink {
 
   private:
     FILE* file_ = nullptr;
-};
-
-// Codes of the deferred messages posted here.
-enum LogMessageCode : int32_t {
-    kLogAppendFailed = 12,
-    kLogCreateFailed = 13,
 };
 
 class LogControl {

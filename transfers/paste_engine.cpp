@@ -1,5 +1,6 @@
 #include "transfers/paste_engine.h"
 
+#include "core/send_path.h"
 #include "transfers/normalise_text.h"
 
 namespace pelmora {
@@ -39,8 +40,8 @@ void PasteEngine::Step() {
     }
     const int32_t state = link_.LinkState.load(acq);
     // Ends on the tick after the last byte went out, or as soon as the link is lost.
-    if ((PastePos != 0 && state == 0) || PastePos > PasteLen) Cancel();
-    if (PastePos == 0 || state != 2) return;
+    if ((PastePos != 0 && state == kLinkOffline) || PastePos > PasteLen) Cancel();
+    if (PastePos == 0 || state != kLinkConnected) return;
 
     if (now - link_.LastEscTime.load(acq) > kBlockAfterEscMs)
         BlockPhase(now);

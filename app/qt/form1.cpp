@@ -153,6 +153,8 @@ TForm1::TForm1(const TForm1Setup& setup, QWidget* parent) : QWidget(parent) {
             .ConfigFilePath = configFile.toStdString(),
             .PaletteFilePath = paletteFile.toStdString(),
             .console = console,
+            .files = setup.files ? setup.files : &ownFiles_,
+            .clipboard = setup.clipboard ? setup.clipboard : &ownClipboard_,
         },
         static_cast<ProgramView&>(*this));
     program_->FormCreate();
@@ -276,6 +278,17 @@ void TForm1::CreatePopupMenu() {
     PopupMenu1 = new QMenu(this);
     MenuItem1A = PopupMenu1->addAction("CONNECT", this, [this] { MenuItem1AClick(true); });
     MenuItem1B = PopupMenu1->addAction("DISCONNECT", this, [this] { MenuItem1BClick(); });
+    MenuItem2A =
+        PopupMenu1->addAction("LOG to file", this, [this] { program_->MenuItem2AClick(); });
+    MenuItem2B =
+        PopupMenu1->addAction("STOP logging", this, [this] { program_->MenuItem2BClick(); });
+    MenuItem4A = PopupMenu1->addMenu("paste");
+    MenuItem4A1 = MenuItem4A->addAction("from clipboard");
+    MenuItem4A2 = MenuItem4A->addAction("from text file");
+    connect(MenuItem4A, &QMenu::triggered, this, &TForm1::MenuItem4A1and2Click);
+    MenuItem4B =
+        PopupMenu1->addAction("CANCEL paste", this, [this] { program_->MenuItem4BClick(); });
+    PopupMenu1->addSeparator();  // MenuDivider1
     PopupMenu1->addSeparator();  // MenuDivider2
     MenuItem9 = PopupMenu1->addMenu("clear/reset");
     MenuItem9A = MenuItem9->addAction("graphics layer");
@@ -303,6 +316,14 @@ void TForm1::StartTimers() {
     Timer1.start();
     Timer3.start();
     Timer4.start();
+}
+
+void TForm1::SetTimer3(bool enabled, int intervalMs) {
+    if (Timer3.interval() != intervalMs) Timer3.setInterval(intervalMs);
+    if (enabled && !Timer3.isActive())
+        Timer3.start();
+    else if (!enabled)
+        Timer3.stop();
 }
 
 void TForm1::StopTimers() {
@@ -371,6 +392,19 @@ void TForm1::PopupMenu1Popup() {
         case 1: MenuItem10B->setChecked(true); break;
         case 2: MenuItem10C->setChecked(true); break;
     }
+    const bool logOffered = program_->LogOffered();
+    MenuItem2A->setVisible(logOffered);
+    MenuItem2B->setVisible(!logOffered);
+    const bool pasteOffered = program_->PasteOffered();
+    MenuItem4A->menuAction()->setVisible(pasteOffered);
+    MenuItem4B->setVisible(!pasteOffered);
+    MenuItem4A1->setEnabled(program_->PasteSourcesEnabled());
+    MenuItem4A2->setEnabled(program_->PasteSourcesEnabled());
+}
+
+void TForm1::MenuItem4A1and2Click(QAction* sender) {
+    program_->MenuItem4A1and2Click(sender == MenuItem4A1 ? PasteSource::Clipboard
+                                                         : PasteSource::TextFile);
 }
 
 void TForm1::MenuItem9MultiClick(QAction* sender) {

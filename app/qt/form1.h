@@ -17,6 +17,7 @@
 #include "diagnostics/console_platform.h"
 #include "input/qt/key_map.h"
 #include "terminal/qt/qt_glyphs.h"
+#include "transfers/qt/qt_file_dialogs.h"
 
 class QFrame;
 
@@ -35,6 +36,8 @@ struct TForm1Setup {
     ProgramParts* parts = nullptr;  // the worker threads and the device watch
     ConfigStore* config = nullptr;
     const ConsolePlatform* console = nullptr;  // the diagnostics console's blocks and processes
+    FileDialogs* files = nullptr;
+    Clipboard* clipboard = nullptr;
 };
 
 // The real platform, built before the members that use it.
@@ -45,6 +48,8 @@ struct TForm1Platform {
     QtMessagePump ownPump_;
     RunningParts ownParts_;
     NoConfigFiles ownConfig_;
+    QtFileDialogs ownFiles_;
+    QtClipboard ownClipboard_;
 };
 
 // The Qt view of the program: builds one Program, turns window events into its calls, paints
@@ -73,6 +78,7 @@ class TForm1 : public QWidget, private TForm1Platform, private ProgramView {
     void PopupMenu1Popup();
     void MenuItem1AClick(bool fromMenu) { program_->MenuItem1AClick(fromMenu); }
     void MenuItem1BClick() { program_->MenuItem1BClick(); }
+    void MenuItem4A1and2Click(QAction* sender);
     void MenuItem9MultiClick(QAction* sender);
     void MenuItem10MultiClick(QAction* sender);
     void MenuItem11Click();
@@ -94,6 +100,12 @@ class TForm1 : public QWidget, private TForm1Platform, private ProgramView {
     QMenu* PopupMenu1 = nullptr;
     QAction* MenuItem1A = nullptr;
     QAction* MenuItem1B = nullptr;
+    QAction* MenuItem2A = nullptr;
+    QAction* MenuItem2B = nullptr;
+    QMenu* MenuItem4A = nullptr;
+    QAction* MenuItem4A1 = nullptr;
+    QAction* MenuItem4A2 = nullptr;
+    QAction* MenuItem4B = nullptr;
     QMenu* MenuItem9 = nullptr;
     QAction* MenuItem9A = nullptr;
     QAction* MenuItem9B = nullptr;
@@ -132,6 +144,7 @@ class TForm1 : public QWidget, private TForm1Platform, private ProgramView {
     void PlaceCursorBlock(int left, int top) override;
     void HideBellPanel() override;
     void Repaint() override;
+    void SetTimer3(bool enabled, int intervalMs) override;
 
     std::unique_ptr<QtGlyphRasterizer> glyphs_;
     std::unique_ptr<QtSoundPlayer> ownPlayer_;

@@ -103,9 +103,9 @@ TEST_F(LogFixture, FilesThatCannotBeOpenedPostTheirCodes) {
     EXPECT_FALSE(log.Logging());
     log.LogHotKey();
     EXPECT_FALSE(log.Logging());
-    EXPECT_EQ(posted, (std::vector<int32_t>{kLogCreateFailed, kLogAppendFailed}));
+    EXPECT_EQ(posted, (std::vector<int32_t>{kMsgLogCreateFailed, kMsgLogAppendFailed}));
     const int32_t args[4] = {};
-    EXPECT_EQ(DeferredMessageText(kLogCreateFailed, "", args, log.SaveDialog1FileName),
+    EXPECT_EQ(DeferredMessageText(kMsgLogCreateFailed, "", args, log.SaveDialog1FileName),
               "\r      Could not create new Log File:      \r      " + bad + "      \r");
 
     ScriptedFileDialogs none;
@@ -121,7 +121,7 @@ TEST_F(LogFixture, FilesThatCannotBeOpenedPostTheirCodes) {
 TEST_F(LogFixture, TheFullResetStopsLogging) {
     StartLog(path);
     Feed("before\r\n");
-    term.screen.ResetScreen(0);
+    term.screen.ResetScreen(ResetKind::Full);
     EXPECT_FALSE(log.Logging());
     Feed("after\r\n");
     EXPECT_EQ(OnDisk(), "before\r\n");

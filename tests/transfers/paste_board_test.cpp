@@ -28,7 +28,7 @@ void PasteIntoBoard(int lines, int digestMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(110);
     while (paste.Running() && std::chrono::steady_clock::now() < deadline) {
         paste.Step();
-        l.rx.DiscardUnread();
+        l.Rx().DiscardUnread();
         std::this_thread::sleep_for(std::chrono::milliseconds(paste.Timer3Interval));
     }
     ASSERT_FALSE(paste.Running()) << "the paste did not end";

@@ -167,7 +167,7 @@ TEST_F(TransfersFixture, AnUnreadableUploadFileIsReportedAndSendsNothing) {
 TEST_F(TransfersFixture, AResetDuringATransferEndsItAndNoRequestStaysSet) {
     Request(true);
     Request(false);  // both announced: the download would follow the upload
-    remote.At(clock.NowMs() + 500, [this] { term.screen.ResetScreen(0); });
+    remote.At(clock.NowMs() + 500, [this] { term.screen.ResetScreen(ResetKind::Full); });
     struct Hooks : ResetHooks {
         Transfers* t;
         void ParkSerialAndEmptyRings() override {}

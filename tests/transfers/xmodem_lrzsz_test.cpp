@@ -61,7 +61,7 @@ struct LrzszFixture : testing::Test {
     }
     XmodemDriver Driver() {
         return XmodemDriver(
-            live.link.rx, live.clock, pump,
+            live.link.Rx(), live.clock, pump,
             [this](std::string_view s) { return live.link.SendString(s); },
             [this](std::string_view t) { screen += t; });
     }

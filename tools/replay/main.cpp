@@ -1,5 +1,7 @@
 // pelmora-replay: renders a captured session. Feeds received bytes (a file or standard input)
-// through the receive pipeline from the start-up state and prints the screen.
+// through the receive pipeline from the start-up state and prints the screen. With --port it
+// runs the program on a live line instead, carrying out scripted actions (keys, paste, XMODEM
+// file answers, log) in order.
 #include <QGuiApplication>
 #include <QImage>
 #include <cctype>
@@ -47,6 +49,12 @@ class StderrDialogs final : public Dialogs {
     }
 };
 
+// One scripted action on a live port, carried out when the one before it has ended.
+struct Action {
+    enum Kind { Type, Press, Paste, File, Log } kind;
+    std::string arg;
+};
+
 struct Options {
     std::string input;  // empty: standard input
     std::string png;
@@ -60,6 +68,7 @@ struct Options {
     int32_t baud = 38400;
     std::string frame = "8-N-1";
     int idleMs = 2000;
+    std::vector<Action> actions;
 };
 
 int Usage() {
@@ -67,7 +76,9 @@ int Usage() {
                  "usage: pelmora-replay [--connected] [--png FILE] [--gfx-png FILE] [--no-paint] "
                  "[--bench] [--trace-rx FILE] [--trace-codes FILE] [FILE]\n"
                  "       pelmora-replay --port PATH [--baud N] [--frame D-P-S] [--idle MS] "
-                 "[--png FILE] [--gfx-png FILE] [--trace-rx FILE] [--trace-codes FILE]\n");
+                 "[--png FILE] [--gfx-png FILE] [--trace-rx FILE] [--trace-codes FILE]\n"
+                 "                      [--type TEXT] [--press KEY] [--paste FILE] [--file PATH] "
+                 "[--log FILE] ...\n");
     return 2;
 }
 
@@ -204,6 +215,163 @@ class SilentPlayer final : public SoundPlayer {
     void PlayAsync(const uint8_t*, size_t) override {}
 };
 
+// Shows nothing, but keeps Timer3's state: the loop below runs it at the asked interval.
+class ToolView final : public ProgramView {
+  public:
+    void CreateControls() override {}
+    void StartTimers() override {}
+    void StopTimers() override {}
+    void ApplyOpacity(bool, int) override {}
+    void ApplyCaption(const std::string&, const std::string&) override {}
+    void ApplyStatus(const StatusView&) override {}
+    void PlaceCursorBlock(int, int) override {}
+    void HideBellPanel() override {}
+    void Repaint() override {}
+    void SetTimer3(bool enabled, int intervalMs) override {
+        Timer3Enabled = enabled;
+        Timer3Interval = intervalMs;
+    }
+    bool Timer3Enabled = true;
+    int Timer3Interval = Program::kTimer3Interval;
+};
+
+// The next file dialog is answered with the path of the last --file (or of --paste and
+// --log); without one it is cancelled. Either way it is noted on stderr.
+class ToolFileDialogs final : public FileDialogs {
+  public:
+    bool Execute(const FileDialogOptions& options, std::string& fileName) override {
+        std::string title(options.title);
+        if (next.empty()) {
+            std::fprintf(stderr, "file dialog \"%s\": cancelled\n", title.c_str());
+            return false;
+        }
+        fileName = next;
+        next.clear();
+        std::fprintf(stderr, "file dialog \"%s\": %s\n", title.c_str(), fileName.c_str());
+        return true;
+    }
+    std::string next;
+};
+
+// --type TEXT with its escapes: \r, \n, \e, \t, \\ and \xHH.
+std::string Unescape(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        const char e = s[++i];
+        switch (e) {
+            case 'r': out += '\r'; break;
+            case 'n': out += '\n'; break;
+            case 'e': out += '\x1b'; break;
+            case 't': out += '\t'; break;
+            case 'x':
+                if (i + 2 < s.size() && std::isxdigit(uint8_t(s[i + 1])) &&
+                    std::isxdigit(uint8_t(s[i + 2]))) {
+                    out += char(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+                    i += 2;
+                } else {
+                    out += "\\x";
+                }
+                break;
+            default: out += e;
+        }
+    }
+    return out;
+}
+
+// --press KEY: F1..F12, and a few keys by name.
+bool KeyCode(const std::string& name, uint16_t& key) {
+    if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f')) {
+        const int n = std::atoi(name.c_str() + 1);
+        if (n >= 1 && n <= 12 && name.find_first_not_of("0123456789", 1) == std::string::npos) {
+            key = uint16_t(kVkF1 + n - 1);
+            return true;
+        }
+    }
+    static const std::pair<const char*, uint16_t> kNames[] = {
+        {"Enter", kVkReturn},  {"Escape", kVkEscape}, {"Tab", kVkTab},      {"Backspace", kVkBack},
+        {"Up", kVkUp},         {"Down", kVkDown},     {"Left", kVkLeft},    {"Right", kVkRight},
+        {"Home", kVkHome},     {"End", kVkEnd},       {"PageUp", kVkPrior}, {"PageDown", kVkNext},
+        {"Insert", kVkInsert}, {"Delete", kVkDelete},
+    };
+    for (const auto& [n, k] : kNames)
+        if (name == n) {
+            key = k;
+            return true;
+        }
+    return false;
+}
+
+// Carries out the actions one after another on the running program.
+class ActionRunner {
+  public:
+    ActionRunner(Program& p, ToolFileDialogs& files, const std::vector<Action>& actions)
+        : p_(p), files_(files), actions_(actions) {}
+
+    // Starts every action whose turn has come; true once all have ended.
+    bool Step() {
+        while (next_ < actions_.size() || started_) {
+            if (started_ && !Ended()) return false;
+            started_ = false;
+            if (next_ == actions_.size()) break;
+            Start(actions_[next_++]);
+        }
+        return true;
+    }
+
+  private:
+    void Start(const Action& a) {
+        switch (a.kind) {
+            case Action::Type:
+                for (char c : Unescape(a.arg)) p_.FormKeyPress(c);
+                break;
+            case Action::Press: {
+                uint16_t key = 0;
+                KeyCode(a.arg, key);
+                uint16_t down = key, up = key;
+                p_.FormKeyDown(down, 0);
+                p_.FormKeyUp(up, 0);
+                waitTransfer_ = key == kVkF11 || key == kVkF12;
+                started_ = waitTransfer_;
+                break;
+            }
+            case Action::Paste:
+                files_.next = a.arg;
+                p_.MenuItem4A1and2Click(PasteSource::TextFile);
+                files_.next.clear();
+                if (!p_.Transfer.Pasting())
+                    std::fprintf(stderr, "paste of %s: nothing to send\n", a.arg.c_str());
+                started_ = true;
+                waitTransfer_ = false;
+                break;
+            case Action::File: files_.next = a.arg; break;
+            case Action::Log:
+                files_.next = a.arg;
+                p_.MenuItem2AClick();
+                files_.next.clear();
+                break;
+        }
+    }
+    // A paste ends with its last byte; F11 or F12 once the announcement window has closed
+    // with no transfer asked for, or the transfer it started has ended.
+    bool Ended() const {
+        const ReceivePump& pump = p_.Term.pump;
+        if (!waitTransfer_) return !p_.Transfer.Pasting();
+        return pump.XmodemWatch == 0 && !pump.XmodemRequest && !pump.XmodemRecvRequest &&
+               !pump.XmodemSendRequest;
+    }
+
+    Program& p_;
+    ToolFileDialogs& files_;
+    const std::vector<Action>& actions_;
+    size_t next_ = 0;
+    bool started_ = false;
+    bool waitTransfer_ = false;
+};
+
 // A headless connection: the program as the window builds it, connected by the reconnect
 // command with the given settings, its timers run in a loop until the link closes or the line
 // has been quiet long enough.
@@ -226,7 +394,8 @@ int RunPort(const Options& opt) {
     NoConnectDialog connectDialog;
     RunningParts parts;
     NoConfigFiles config;  // a tool run leaves the user's settings alone
-    HeadlessView view;
+    ToolView view;
+    ToolFileDialogs files;
     auto program = std::make_unique<Program>(
         ProgramServices{
             .clock = clock,
@@ -240,6 +409,8 @@ int RunPort(const Options& opt) {
             .config = config,
             .ConfigFilePath = {},
             .PaletteFilePath = {},
+            .files = &files,
+            .clipboard = nullptr,
         },
         view);
     Program& p = *program;
@@ -262,6 +433,9 @@ int RunPort(const Options& opt) {
     auto showMessage = [&] {
         if (int32_t shown = p.Timer4Timer()) code = shown;
     };
+    // The first action starts before anything received has been shown.
+    ActionRunner actions(p, files, opt.actions);
+    bool actionsDone = actions.Step();
     uint64_t quietSince = clock.NowMs();
     uint64_t lastRx = link.LastRxTime.load();
     uint64_t lastSlowTick = clock.NowMs();
@@ -269,13 +443,17 @@ int RunPort(const Options& opt) {
         p.ApplicationPropertiesIdle();
         p.Timer1Timer();
         traces.Drain();
-        if (clock.NowMs() - lastSlowTick >= uint64_t(Program::kTimer3Interval)) {
+        if (view.Timer3Enabled && clock.NowMs() - lastSlowTick >= uint64_t(view.Timer3Interval)) {
             lastSlowTick = clock.NowMs();
             p.Timer3Timer();
             showMessage();
         }
+        if (!actionsDone && actions.Step()) {
+            actionsDone = true;
+            quietSince = clock.NowMs();
+        }
         uint64_t rxTime = link.LastRxTime.load();
-        if (rxTime != lastRx || !link.Rx().Empty()) {
+        if (rxTime != lastRx || !link.Rx().Empty() || !actionsDone) {
             lastRx = rxTime;
             quietSince = clock.NowMs();
         } else if (clock.NowMs() - quietSince >= uint64_t(std::max(opt.idleMs, 0))) {
@@ -327,6 +505,21 @@ int main(int argc, char** argv) {
             opt.frame = argv[++i];
         else if (a == "--idle" && i + 1 < argc)
             opt.idleMs = std::atoi(argv[++i]);
+        else if (a == "--type" && i + 1 < argc)
+            opt.actions.push_back({Action::Type, argv[++i]});
+        else if (a == "--press" && i + 1 < argc) {
+            uint16_t key;
+            if (!KeyCode(argv[i + 1], key)) {
+                std::fprintf(stderr, "unknown key %s\n", argv[i + 1]);
+                return Usage();
+            }
+            opt.actions.push_back({Action::Press, argv[++i]});
+        } else if (a == "--paste" && i + 1 < argc)
+            opt.actions.push_back({Action::Paste, argv[++i]});
+        else if (a == "--file" && i + 1 < argc)
+            opt.actions.push_back({Action::File, argv[++i]});
+        else if (a == "--log" && i + 1 < argc)
+            opt.actions.push_back({Action::Log, argv[++i]});
         else if (!a.empty() && a[0] == '-' && a != "-")
             return Usage();
         else
