@@ -15,8 +15,8 @@ void PasteIntoBoard(int lines, int digestMs) {
     ASSERT_TRUE(live.Connect(115200));
     test::BasicBoard board(live.pty.master, digestMs);
     SerialLink& l = live.link;
-    PasteEngine paste(live.clock, {l.LinkState, l.BaudRate, l.LastRxTime, l.LastEscTime,
-                                   l.EchoLinesPending},
+    PasteEngine paste(live.clock,
+                      {l.LinkState, l.BaudRate, l.LastRxTime, l.LastEscTime, l.EchoLinesPending},
                       [&l](std::string_view s) { return l.SendString(s); });
 
     const std::vector<std::string> program = test::BasicProgram(lines);

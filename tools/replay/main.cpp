@@ -51,7 +51,7 @@ class StderrDialogs final : public Dialogs {
 
 // One scripted action on a live port, carried out when the one before it has ended.
 struct Action {
-    enum Kind { Type, Press, Paste, File, Log } kind;
+    enum Kind { Type, Press, Paste, File, Log, Wait } kind;
     std::string arg;
 };
 
@@ -78,7 +78,7 @@ int Usage() {
                  "       pelmora-replay --port PATH [--baud N] [--frame D-P-S] [--idle MS] "
                  "[--png FILE] [--gfx-png FILE] [--trace-rx FILE] [--trace-codes FILE]\n"
                  "                      [--type TEXT] [--press KEY] [--paste FILE] [--file PATH] "
-                 "[--log FILE] ...\n");
+                 "[--log FILE] [--wait MS] ...\n");
     return 2;
 }
 
@@ -310,6 +310,7 @@ class ActionRunner {
   public:
     ActionRunner(Program& p, ToolFileDialogs& files, const std::vector<Action>& actions)
         : p_(p), files_(files), actions_(actions) {}
+    enum class Until { Started, PasteEnd, TransferEnd, Time };
 
     // Starts every action whose turn has come; true once all have ended.
     bool Step() {
@@ -328,14 +329,19 @@ class ActionRunner {
             case Action::Type:
                 for (char c : Unescape(a.arg)) p_.FormKeyPress(c);
                 break;
+            case Action::Wait:
+                until_ = Until::Time;
+                waitEnd_ = p_.clock.NowMs() + uint64_t(std::max(std::atoi(a.arg.c_str()), 0));
+                started_ = true;
+                break;
             case Action::Press: {
                 uint16_t key = 0;
                 KeyCode(a.arg, key);
                 uint16_t down = key, up = key;
                 p_.FormKeyDown(down, 0);
                 p_.FormKeyUp(up, 0);
-                waitTransfer_ = key == kVkF11 || key == kVkF12;
-                started_ = waitTransfer_;
+                started_ = key == kVkF11 || key == kVkF12;
+                until_ = Until::TransferEnd;
                 break;
             }
             case Action::Paste:
@@ -345,7 +351,7 @@ class ActionRunner {
                 if (!p_.Transfer.Pasting())
                     std::fprintf(stderr, "paste of %s: nothing to send\n", a.arg.c_str());
                 started_ = true;
-                waitTransfer_ = false;
+                until_ = Until::PasteEnd;
                 break;
             case Action::File: files_.next = a.arg; break;
             case Action::Log:
@@ -359,9 +365,14 @@ class ActionRunner {
     // with no transfer asked for, or the transfer it started has ended.
     bool Ended() const {
         const ReceivePump& pump = p_.Term.pump;
-        if (!waitTransfer_) return !p_.Transfer.Pasting();
-        return pump.XmodemWatch == 0 && !pump.XmodemRequest && !pump.XmodemRecvRequest &&
-               !pump.XmodemSendRequest;
+        switch (until_) {
+            case Until::PasteEnd: return !p_.Transfer.Pasting();
+            case Until::TransferEnd:
+                return pump.XmodemWatch == 0 && !pump.XmodemRequest && !pump.XmodemRecvRequest &&
+                       !pump.XmodemSendRequest;
+            case Until::Time: return p_.clock.NowMs() >= waitEnd_;
+            default: return true;
+        }
     }
 
     Program& p_;
@@ -369,7 +380,8 @@ class ActionRunner {
     const std::vector<Action>& actions_;
     size_t next_ = 0;
     bool started_ = false;
-    bool waitTransfer_ = false;
+    Until until_ = Until::Started;
+    uint64_t waitEnd_ = 0;
 };
 
 // A headless connection: the program as the window builds it, connected by the reconnect
@@ -520,6 +532,8 @@ int main(int argc, char** argv) {
             opt.actions.push_back({Action::File, argv[++i]});
         else if (a == "--log" && i + 1 < argc)
             opt.actions.push_back({Action::Log, argv[++i]});
+        else if (a == "--wait" && i + 1 < argc)
+            opt.actions.push_back({Action::Wait, argv[++i]});
         else if (!a.empty() && a[0] == '-' && a != "-")
             return Usage();
         else
