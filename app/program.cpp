@@ -317,7 +317,7 @@ void Program::SaveConfig() {
 
 // Flushed and closed, errors ignored.
 void Program::CloseLog() {
-    Transfer.log.MenuItem2BClick();
+    if (Term.screen.Log) Term.screen.Log->Close();
 }
 
 // A step down every round, with the window's events handled between steps.

@@ -17,6 +17,7 @@
 #include "support/fake_clock.h"
 #include "support/program_fakes.h"
 #include "support/recording_dialogs.h"
+#include "support/scripted_file_dialogs.h"
 
 namespace pelmora {
 
@@ -41,12 +42,24 @@ class CountingConfig final : public ConfigStore {
     bool timersStoppedAtSave = false;
 };
 
-// A window on a fake clock with no worker threads: every tick is driven by the test.
+class TextClipboard final : public Clipboard {
+  public:
+    bool Text(std::string& latin1) override {
+        latin1 = text;
+        return true;
+    }
+    std::string text;
+};
+
+// A window on a fake clock with no worker threads: every tick is driven by the test. Its
+// file dialogs and clipboard answer from the test.
 struct FakeWindow {
     FakeClock clock;
     RecordingDialogs dialogs;
     TestParts parts;
     CountingConfig config;
+    ScriptedFileDialogs files;
+    TextClipboard clipboard;
     std::unique_ptr<TForm1> form;
 
     FakeWindow() {
@@ -55,6 +68,8 @@ struct FakeWindow {
         setup.dialogs = &dialogs;
         setup.parts = &parts;
         setup.config = &config;
+        setup.files = &files;
+        setup.clipboard = &clipboard;
         form = std::make_unique<TForm1>(setup);
         config.form = form.get();
     }
@@ -126,6 +141,7 @@ class MainWindowTest : public QObject {
     void inactiveWindowShowsTheKeyboardOffPicture();
     void offlineEchoShowsTypedKeysOnTheLocalScreen();
     void popupMenuOffersConnectOrDisconnectAndClearsAndResets();
+    void popupMenuOffersPasteAndLogAsTheyStand();
     void timer4ShowsAWaitingDeferredMessage();
     void exitSavesClosesAndFadesOut();
     void connectsToAPtySendsKeysAndShowsTextAndGraphics();
@@ -391,6 +407,49 @@ void MainWindowTest::popupMenuOffersConnectOrDisconnectAndClearsAndResets() {
     QCOMPARE(w.S().CursorCol, 1);
     QCOMPARE(w.S().ForeColour, w.S().DefaultFore);
     QVERIFY(f.Link().Rx().Empty());
+}
+
+void MainWindowTest::popupMenuOffersPasteAndLogAsTheyStand() {
+    FakeWindow w;
+    TForm1& f = *w.form;
+    QCOMPARE(f.MenuItem2A->text(), QString("LOG to file"));
+    QCOMPARE(f.MenuItem2B->text(), QString("STOP logging"));
+    QCOMPARE(f.MenuItem4A->title(), QString("paste"));
+    QCOMPARE(f.MenuItem4A1->text(), QString("from clipboard"));
+    QCOMPARE(f.MenuItem4A2->text(), QString("from text file"));
+    QCOMPARE(f.MenuItem4B->text(), QString("CANCEL paste"));
+
+    f.PopupMenu1Popup();
+    QVERIFY(f.MenuItem2A->isVisible() && !f.MenuItem2B->isVisible());
+    QVERIFY(f.MenuItem4A->menuAction()->isVisible() && !f.MenuItem4B->isVisible());
+    QVERIFY(!f.MenuItem4A1->isEnabled() && !f.MenuItem4A2->isEnabled());  // offline
+
+    f.Link().LinkState.store(2);
+    f.PopupMenu1Popup();
+    QVERIFY(f.MenuItem4A1->isEnabled() && f.MenuItem4A2->isEnabled());
+    w.clipboard.text = "10 PRINT\r\n";
+    f.MenuItem4A1->trigger();
+    f.Timer3Timer();
+    QCOMPARE(f.Timer3.interval(), 15);
+    f.PopupMenu1Popup();
+    QVERIFY(!f.MenuItem4A->menuAction()->isVisible() && f.MenuItem4B->isVisible());
+    f.MenuItem4B->trigger();
+    f.Timer3Timer();
+    QCOMPARE(f.Timer3.interval(), 300);
+    f.PopupMenu1Popup();
+    QVERIFY(f.MenuItem4A->menuAction()->isVisible());
+
+    const QString log = QDir::temp().filePath("pelmora_window_log.txt");
+    w.files.answers = {log.toStdString()};
+    f.MenuItem2A->trigger();
+    f.PopupMenu1Popup();
+    QVERIFY(!f.MenuItem2A->isVisible() && f.MenuItem2B->isVisible());
+    QCOMPARE(w.files.titles, std::vector<std::string>({"Save File As"}));
+    f.MenuItem2B->trigger();
+    f.PopupMenu1Popup();
+    QVERIFY(f.MenuItem2A->isVisible());
+    f.Link().LinkState.store(0);
+    QFile::remove(log);
 }
 
 void MainWindowTest::timer4ShowsAWaitingDeferredMessage() {

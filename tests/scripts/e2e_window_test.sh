@@ -127,10 +127,11 @@ sleep 0.5
 got=$(od -An -c "$work/typed.bin" | tr -s ' ')
 [ "$(cat "$work/typed.bin")" = "$(printf 'hi there\r')" ] || fail "the board received:$got"
 
-# exit from the menu while connected: DISCONNECT, clear/reset, diagnostics, exit.
+# exit from the menu while connected: DISCONNECT, LOG to file, paste, clear/reset, diagnostics,
+# exit.
 xdotool mousemove --window "$win" 300 300 click 3
 sleep 0.4
-xdotool key Down Down Down Down Return
+xdotool key Down Down Down Down Down Down Return
 for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "the window did not close within 10 s while connected"
 wait "$app" || fail "pelmora64 exited with status $?"

@@ -1,0 +1,192 @@
+// The transfers inside the program: the menu's paste and log items, Timer3 following a paste,
+// keys and answers kept out of a paste, and an announced upload that ends and frees the screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "support/fake_clock.h"
+#include "support/program_fakes.h"
+#include "support/recording_dialogs.h"
+#include "support/scripted_file_dialogs.h"
+
+namespace pelmora {
+namespace {
+
+class Timer3View final : public ProgramView {
+  public:
+    void CreateControls() override {}
+    void StartTimers() override {}
+    void StopTimers() override {}
+    void ApplyOpacity(bool, int) override {}
+    void ApplyCaption(const std::string&, const std::string&) override {}
+    void ApplyStatus(const StatusView&) override {}
+    void PlaceCursorBlock(int, int) override {}
+    void HideBellPanel() override {}
+    void Repaint() override {}
+    void SetTimer3(bool enabled, int interval) override {
+        timer3.push_back(std::string(enabled ? "on " : "off ") + std::to_string(interval));
+    }
+    std::vector<std::string> timer3;
+};
+
+class TextClipboard final : public Clipboard {
+  public:
+    bool Text(std::string& latin1) override {
+        latin1 = text;
+        return true;
+    }
+    std::string text;
+};
+
+struct ProgramTransfers : ::testing::Test {
+    ProgramTransfers() {
+        program.FormCreate();
+        program.ApplicationPropertiesActivate();
+    }
+    void Connect() { program.Link.LinkState.store(kConnected); }
+    // What went into the transmit queue since the last call; no serial thread takes it.
+    std::string Queued() {
+        std::string s;
+        uint8_t b;
+        while (program.Link.Tx().Pop(b)) s += char(b);
+        return s;
+    }
+    void Tick() {
+        clock.Advance(Program::kTimer1Interval);
+        program.ApplicationPropertiesIdle();
+        program.Timer1Timer();
+    }
+    std::string Row(int r) const {
+        std::string s(program.Term.screen.TextRow(r));
+        return s.substr(0, s.find_last_not_of(' ') + 1);
+    }
+
+    FakeClock clock;
+    RecordingDialogs dialogs;
+    NullPump pump;
+    BlockGlyphRasterizer glyphs;
+    test::SilentPlayer player;
+    test::FakeKeyStates keys;
+    test::FakeConnectDialog connectDialog;
+    test::TestParts parts;
+    NoConfigFiles config;
+    ScriptedFileDialogs files;
+    TextClipboard clipboard;
+    Timer3View view;
+    Program program{ProgramServices{.clock = clock,
+                                    .dialogs = dialogs,
+                                    .pump = pump,
+                                    .font = {glyphs, 8, 16},
+                                    .player = player,
+                                    .keys = keys,
+                                    .connectDialog = connectDialog,
+                                    .parts = parts,
+                                    .config = config,
+                                    .ConfigFilePath = {},
+                                    .PaletteFilePath = {},
+                                    .files = &files,
+                                    .clipboard = &clipboard},
+                    view};
+};
+
+TEST_F(ProgramTransfers, ThePasteItemsFollowTheLinkAndThePaste) {
+    EXPECT_TRUE(program.PasteOffered());
+    EXPECT_FALSE(program.PasteSourcesEnabled());
+    Connect();
+    EXPECT_TRUE(program.PasteSourcesEnabled());
+    clipboard.text = "10 PRINT\r\n20 END\r\n";
+    program.MenuItem4A1and2Click(PasteSource::Clipboard);
+    EXPECT_FALSE(program.PasteOffered()) << "only CANCEL paste while one runs";
+    program.MenuItem4BClick();
+    EXPECT_TRUE(program.PasteOffered());
+}
+
+TEST_F(ProgramTransfers, WhilePastingKeysAndAnswersAreSilentAndTheStatusCountsDown) {
+    Connect();
+    clipboard.text = "ab\r\n";
+    program.MenuItem4A1and2Click(PasteSource::Clipboard);
+    program.Timer3Timer();
+    EXPECT_EQ(view.timer3, (std::vector<std::string>{"on 15"}));
+    EXPECT_EQ(Queued(), "a");
+
+    char key = 'x';
+    program.FormKeyPress(key);
+    program.Link.Rx().Push(0x05);  // ENQ
+    Tick();
+    EXPECT_EQ(Queued(), "") << "no key and no ENQ answer during a paste";
+    EXPECT_EQ(program.Status.View.Label[7].Caption.value, "[000002]");
+    EXPECT_TRUE(program.Status.View.Label[7].Visible.value);
+
+    while (!program.PasteOffered()) {
+        clock.Advance(15);
+        program.Timer3Timer();
+    }
+    EXPECT_EQ(Queued(), "b\r");
+    program.Timer3Timer();
+    EXPECT_EQ(view.timer3.back(), "on 300");
+    program.FormKeyPress(key);
+    program.Link.Rx().Push(0x05);
+    Tick();
+    EXPECT_EQ(Queued(), "x\x06");
+}
+
+TEST_F(ProgramTransfers, TheFullResetEndsAPaste) {
+    Connect();
+    clipboard.text = "a long line of text\r\n";
+    program.MenuItem4A1and2Click(PasteSource::Clipboard);
+    program.Timer3Timer();
+    program.MenuItem9MultiClick(ClearReset::ResetTerminal);
+    EXPECT_TRUE(program.PasteOffered());
+}
+
+TEST_F(ProgramTransfers, AnAnnouncedUploadThatTimesOutFreesTheScreenAndTheKeys) {
+    Connect();
+    uint16_t f11 = kVkF11;
+    program.FormKeyUp(f11, 0);
+    Queued();
+    program.Link.Rx().PushBlock(reinterpret_cast<const uint8_t*>("XMODEM RECEIVE\r\nlater"), 21);
+    Tick();
+    ASSERT_TRUE(program.Term.pump.XmodemRecvRequest);
+    char key = 'k';
+    program.FormKeyPress(key);
+    EXPECT_EQ(Queued(), "") << "keys stay out of a transfer";
+
+    program.Timer3Timer();  // CAN, then three seconds without an ACK
+    EXPECT_EQ(Queued(), "\x18");
+    EXPECT_EQ(Row(2), "** timeout error **");
+    EXPECT_FALSE(program.Term.pump.XmodemRequest || program.Term.pump.XmodemRecvRequest ||
+                 program.Term.pump.XmodemSendRequest);
+    EXPECT_EQ(view.timer3, (std::vector<std::string>{"off 300", "on 300"}));
+
+    program.Link.Rx().PushBlock(reinterpret_cast<const uint8_t*>(" ok"), 3);
+    Tick();
+    EXPECT_EQ(Row(2), "** timeout error ** ok") << "the pump shows received text again";
+    program.FormKeyPress(key);
+    EXPECT_EQ(Queued(), "k");
+}
+
+TEST_F(ProgramTransfers, TheLogItemsAndTheCreateFailureMessageNameTheFile) {
+    EXPECT_TRUE(program.LogOffered());
+    files.answers = {"/nonexistent-dir/session.txt"};
+    program.MenuItem2AClick();
+    EXPECT_TRUE(program.LogOffered());
+    EXPECT_EQ(program.Timer4Timer(), kMsgLogCreateFailed);
+    EXPECT_NE(dialogs.log.find("Could not create new Log File:      \r      "
+                               "/nonexistent-dir/session.txt"),
+              std::string::npos)
+        << dialogs.log;
+
+    const std::string path = testing::TempDir() + "pelmora_program_log.txt";
+    files.answers = {path};
+    program.MenuItem2AClick();
+    EXPECT_FALSE(program.LogOffered());
+    EXPECT_TRUE(program.Term.screen.Logging);
+    program.FormDestroy();
+    EXPECT_FALSE(program.Term.screen.Logging);
+    std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace pelmora
