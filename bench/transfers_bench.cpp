@@ -2,7 +2,8 @@
 // into a board that needs 30 or 150 ms per line, and a 40,000-byte XMODEM transfer at
 // 115200 baud each way, beside lrzsz's sx sending to its rx over the same kind of pty.
 // (A pty does not pace bytes at the baud rate: the figures measure the protocol's round
-// trips, which is what bounds XMODEM and the paced paste.)
+// trips, which is what bounds XMODEM and the paced paste. rx answers the EOT only after
+// waiting a second for a repeat, so the runs that end in rx include that second.)
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -47,7 +48,7 @@ std::string TextFile(size_t n) {
 void BM_PasteIntoSlowBoard(benchmark::State& state) {
     const int lines = 500;
     const int digestMs = int(state.range(0));
-    double seconds = 0;
+    double seconds = 0, total = 0;
     for (auto _ : state) {
         test::LiveLink live;
         if (!live.Connect(115200)) {
@@ -74,9 +75,10 @@ void BM_PasteIntoSlowBoard(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
+        total += seconds;
         if (board.Lines() != program || board.Dropped() != 0) state.SkipWithError("lines lost");
     }
-    state.counters["lines_per_s"] = lines / seconds;
+    state.counters["lines_per_s"] = lines * double(state.iterations()) / total;
 }
 BENCHMARK(BM_PasteIntoSlowBoard)
     ->Arg(30)
@@ -99,7 +101,7 @@ struct XmodemBench {
 };
 
 void BM_XmodemDownloadFromSx(benchmark::State& state) {
-    double seconds = 0;
+    double seconds = 0, total = 0;
     for (auto _ : state) {
         XmodemBench b;
         if (!b.live.Connect(115200)) return state.SkipWithError("no link");
@@ -114,16 +116,17 @@ void BM_XmodemDownloadFromSx(benchmark::State& state) {
         const XmodemResult r = b.driver.Download(b.files, b.dialogs, b.name, b.cancel);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
+        total += seconds;
         if (r != XmodemResult::Done)
             state.SkipWithError(("transfer failed: " + std::to_string(int(r))).c_str());
         else if (Slurp(b.dir.path + "/saved.bin").compare(0, kFileSize, data))
             state.SkipWithError("saved file differs");
     }
-    state.counters["bytes_per_s"] = kFileSize / seconds;
+    state.counters["bytes_per_s"] = double(kFileSize) * double(state.iterations()) / total;
 }
 
 void BM_XmodemUploadToRx(benchmark::State& state) {
-    double seconds = 0;
+    double seconds = 0, total = 0;
     for (auto _ : state) {
         XmodemBench b;
         if (!b.live.Connect(115200)) return state.SkipWithError("no link");
@@ -151,18 +154,19 @@ void BM_XmodemUploadToRx(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
+        total += seconds;
         std::string sent;
         ReadTextLines(b.dir.path + "/up.bas", sent);
         NormaliseText(sent, false, true);
         if (r != XmodemResult::Done || Slurp(b.dir.path + "/got.bin") != sent)
             state.SkipWithError("transfer failed");
     }
-    state.counters["bytes_per_s"] = kFileSize / seconds;
+    state.counters["bytes_per_s"] = double(kFileSize) * double(state.iterations()) / total;
 }
 
 // The reference: lrzsz on both ends, bridged pty to pty.
 void BM_XmodemSxToRx(benchmark::State& state) {
-    double seconds = 0;
+    double seconds = 0, total = 0;
     for (auto _ : state) {
         test::TempDir dir;
         const std::string data = TextFile(kFileSize);
@@ -180,10 +184,11 @@ void BM_XmodemSxToRx(benchmark::State& state) {
         }
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
+        total += seconds;
         if (Slurp(dir.path + "/got.bin").compare(0, kFileSize, data))
             state.SkipWithError("transfer failed");
     }
-    state.counters["bytes_per_s"] = kFileSize / seconds;
+    state.counters["bytes_per_s"] = double(kFileSize) * double(state.iterations()) / total;
 }
 
 BENCHMARK(BM_XmodemDownloadFromSx)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
