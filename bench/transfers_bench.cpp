@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "bench/run_failure.h"
 #include "support/basic_board.h"
 #include "support/lrzsz_peer.h"
 #include "support/pty_fixture.h"
@@ -52,7 +53,7 @@ void BM_PasteIntoSlowBoard(benchmark::State& state) {
     for (auto _ : state) {
         test::LiveLink live;
         if (!live.Connect(115200)) {
-            state.SkipWithError("no link");
+            bench::FailRun(state, "no link");
             return;
         }
         test::BasicBoard board(live.pty.master, digestMs);
@@ -76,7 +77,7 @@ void BM_PasteIntoSlowBoard(benchmark::State& state) {
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         total += seconds;
-        if (board.Lines() != program || board.Dropped() != 0) state.SkipWithError("lines lost");
+        if (board.Lines() != program || board.Dropped() != 0) bench::FailRun(state, "lines lost");
     }
     state.counters["lines_per_s"] = lines * double(state.iterations()) / total;
 }
@@ -104,7 +105,7 @@ void BM_XmodemDownloadFromSx(benchmark::State& state) {
     double seconds = 0, total = 0;
     for (auto _ : state) {
         XmodemBench b;
-        if (!b.live.Connect(115200)) return state.SkipWithError("no link");
+        if (!b.live.Connect(115200)) return bench::FailRun(state, "no link");
         const std::string data = TextFile(kFileSize);
         WriteWholeFile(b.dir.path + "/src.bin", data);
         test::PeerProcess sx;
@@ -118,9 +119,9 @@ void BM_XmodemDownloadFromSx(benchmark::State& state) {
         state.SetIterationTime(seconds);
         total += seconds;
         if (r != XmodemResult::Done)
-            state.SkipWithError(("transfer failed: " + std::to_string(int(r))).c_str());
+            bench::FailRun(state, "transfer failed: " + std::to_string(int(r)));
         else if (Slurp(b.dir.path + "/saved.bin").compare(0, kFileSize, data))
-            state.SkipWithError("saved file differs");
+            bench::FailRun(state, "saved file differs");
     }
     state.counters["bytes_per_s"] = double(kFileSize) * double(state.iterations()) / total;
 }
@@ -129,7 +130,7 @@ void BM_XmodemUploadToRx(benchmark::State& state) {
     double seconds = 0, total = 0;
     for (auto _ : state) {
         XmodemBench b;
-        if (!b.live.Connect(115200)) return state.SkipWithError("no link");
+        if (!b.live.Connect(115200)) return bench::FailRun(state, "no link");
         const std::string data = TextFile(kFileSize);
         WriteWholeFile(b.dir.path + "/up.bas", data);
         const int m = b.live.pty.master;
@@ -159,7 +160,7 @@ void BM_XmodemUploadToRx(benchmark::State& state) {
         ReadTextLines(b.dir.path + "/up.bas", sent);
         NormaliseText(sent, false, true);
         if (r != XmodemResult::Done || Slurp(b.dir.path + "/got.bin") != sent)
-            state.SkipWithError("transfer failed");
+            bench::FailRun(state, "transfer failed");
     }
     state.counters["bytes_per_s"] = double(kFileSize) * double(state.iterations()) / total;
 }
@@ -186,7 +187,7 @@ void BM_XmodemSxToRx(benchmark::State& state) {
         state.SetIterationTime(seconds);
         total += seconds;
         if (Slurp(dir.path + "/got.bin").compare(0, kFileSize, data))
-            state.SkipWithError("transfer failed");
+            bench::FailRun(state, "transfer failed");
     }
     state.counters["bytes_per_s"] = double(kFileSize) * double(state.iterations()) / total;
 }
