@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/bitmap.h"
+#include "core/palette.h"
 #include "terminal/glyph_map.h"
 #include "terminal/text_layer.h"
 
@@ -35,11 +36,6 @@ class ScreenHooks {
     virtual void MouseModeOff() {}
     // Clear the whole graphics layer and hide it.
     virtual void ClearGraphics() {}
-};
-
-constexpr std::array<ColourValue, 16> kDefaultPalette = {
-    0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0,
-    0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
 };
 
 // What ResetScreen resets: the whole terminal (the reset command), or only the picture,

@@ -1,0 +1,214 @@
+#include "settings/config_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "settings/text_lines.h"
+
+namespace pelmora {
+
+namespace {
+
+bool ReadInt(LineReader& in, int32_t& v, int32_t lo = std::numeric_limits<int32_t>::min(),
+             int32_t hi = std::numeric_limits<int32_t>::max()) {
+    std::string_view line;
+    int64_t n;
+    if (!in.Next(line) || !ParseIntLiteral(Trim(line), n) || n < lo || n > hi) return false;
+    v = int32_t(n);
+    return true;
+}
+
+bool ReadText(LineReader& in, std::string& v, size_t maxChars) {
+    std::string_view line;
+    if (!in.Next(line)) return false;
+    v = std::string(CutCharacters(Trim(line), maxChars));
+    return true;
+}
+
+bool ReadFlag(LineReader& in, bool& v) {
+    int32_t n;
+    if (!ReadInt(in, n)) return false;
+    v = (n & 1) != 0;
+    return true;
+}
+
+// Control characters would break the file into other lines.
+std::string OneLine(std::string_view s) {
+    std::string out;
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x20) out += c;
+    return out;
+}
+
+std::string Line(std::string_view s) {
+    return std::string(s) + "\r\n";
+}
+std::string Line(int64_t v) {
+    return std::to_string(v) + "\r\n";
+}
+std::string ColourLine(ColourValue c) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%.6X\r\n", unsigned(c));
+    return buf;
+}
+
+void ShowFailure(Dialogs& dialogs, std::string_view what, const std::string& path) {
+    dialogs.ShowMessage(std::string("\r      ") + std::string(what) + "      \r      " + path +
+                        "      \r");
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// Writes `bytes` to a fresh file in the target's folder and renames it over the target.
+bool ReplaceFile(const std::string& path, const std::string& bytes) {
+    const std::string temp = path + ".new-" + std::to_string(::getpid());
+    ::unlink(temp.c_str());  // a leftover of a crash
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+void UseDefaultPalette(Settings& s) {
+    s.Palette = kDefaultPalette;
+    if (s.SwapBW) SwapBlackWhite(s.Palette);
+}
+
+std::string ConfigFilePath(const char* xdgConfigHome, const char* home, std::string_view title) {
+    const std::string t(title);
+    std::string base;
+    if (xdgConfigHome && xdgConfigHome[0] == '/')
+        base = xdgConfigHome;
+    else if (home && *home)
+        base = std::string(home) + "/.config";
+    else
+        return "~/.config/" + t + ".cfg";
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return base + "/" + t + "/" + t + ".cfg";
+}
+
+bool LoadConfigText(std::string_view text, Settings& s) {
+    LineReader in(text);
+    std::string_view line;
+    if (!in.Next(line) || line != kConfigHeader) return false;
+
+    if (!ReadText(in, s.SavedPort, std::numeric_limits<size_t>::max())) return false;
+    if (!ReadInt(in, s.SavedBaud)) return false;
+    if (!ReadText(in, s.SavedFrame, 5)) return false;
+    if (!ReadText(in, s.Font.Name, kMaxFontName)) return false;
+
+    int32_t size, height;
+    if (!ReadInt(in, size) || !ReadInt(in, height)) return false;
+    const bool byPoints = size > height;
+    const int32_t chosen = byPoints ? size : height;
+    if (chosen < 1 || chosen > kMaxFontUnits) return false;  // no font could be that size
+    if (byPoints)
+        s.Font.SetSize(size);
+    else
+        s.Font.SetHeight(height);
+
+    if (!ReadInt(in, s.CellAdjustW, -kMaxCellTuning, kMaxCellTuning)) return false;
+    if (!ReadInt(in, s.CellAdjustH, -kMaxCellTuning, kMaxCellTuning)) return false;
+    if (!ReadInt(in, s.GlyphOffsetX, -kMaxCellTuning, kMaxCellTuning)) return false;
+    if (!ReadInt(in, s.GlyphOffsetY, -kMaxCellTuning, kMaxCellTuning)) return false;
+    if (!ReadFlag(in, s.GlyphCentreX) || !ReadFlag(in, s.GlyphCentreY) ||
+        !ReadFlag(in, s.SlashedZero))
+        return false;
+
+    int32_t n;
+    if (!ReadInt(in, n)) return false;
+    if (n >= 1 && n <= 8) {
+        s.FontColourItem = n;
+        if (n == 8) s.SwapBW = true;
+    } else {
+        n = 7;
+    }
+    s.DefaultFore = s.ForeColour = std::min(n, 7);
+
+    if (!ReadInt(in, n)) return false;
+    if (n >= 0 && n <= 2)
+        s.DimItem = n;
+    else
+        n = 0;
+    s.DimMode = n;
+
+    if (!ReadInt(in, n)) return false;
+    s.BellVolume = std::clamp(n, 0, 100);
+
+    for (int i = 0; i < 16; ++i) {
+        int32_t c;
+        if (!ReadInt(in, c, 0, int32_t(kWhiteColour))) return false;
+        s.Palette[i] = ColourValue(c);
+    }
+    if (s.SwapBW) SwapBlackWhite(s.Palette);
+    return true;
+}
+
+bool LoadConfig(const std::string& path, Settings& s) {
+    std::string text;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return false;
+    return ReadWholeFile(path, text) && LoadConfigText(text, s);
+}
+
+std::string ConfigText(const Settings& s) {
+    std::string out = Line(kConfigHeader);
+    out += Line(OneLine(s.SavedPort));
+    out += Line(s.SavedBaud);
+    out += Line(OneLine(s.SavedFrame));
+    out += Line(OneLine(s.Font.Name));
+    out += Line(s.Font.Size);
+    out += Line(s.Font.Height);
+    out += Line(s.CellAdjustW);
+    out += Line(s.CellAdjustH);
+    out += Line(s.GlyphOffsetX);
+    out += Line(s.GlyphOffsetY);
+    out += Line(s.GlyphCentreX ? 1 : 0);
+    out += Line(s.GlyphCentreY ? 1 : 0);
+    out += Line(s.SlashedZero ? 1 : 0);
+    out += Line(s.SwapBW ? 8 : s.DefaultFore);
+    out += Line(s.DimMode);
+    out += Line(s.BellVolume);
+    PaletteColours real = s.Palette;
+    if (s.SwapBW) SwapBlackWhite(real);
+    for (ColourValue c : real) out += ColourLine(c);
+    return out;
+}
+
+void SaveConfig(const std::string& path, const Settings& s, Dialogs& dialogs) {
+    std::string dir = std::filesystem::path(path).parent_path().string();
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    std::error_code ec;
+    if (!dir.empty()) {
+        std::filesystem::create_directories(dir, ec);
+        if (ec || !std::filesystem::is_directory(dir, ec)) {
+            ShowFailure(dialogs, "Failed to create config directory:", dir);
+            return;
+        }
+    }
+    if (!ReplaceFile(path, ConfigText(s)))
+        ShowFailure(dialogs, "Failed to write to config file:", path);
+}
+
+}  // namespace pelmora

@@ -1,0 +1,42 @@
+// The screen font as a name and two sizes. A font set in points holds a positive point size
+// and a negative pixel height, one set in pixels a positive pixel height and a negative point
+// size; the negative one is derived from the other at the screen's DPI. So the unit the user
+// chose is known again from the two numbers: the font is set by its point size exactly when
+// the pixel height is less than the point size.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pelmora {
+
+// The DPI the screen's cell is measured at, whatever the display reports.
+inline constexpr int kScreenDpi = 96;
+
+// Rounded to the nearest, as the platform converts font sizes.
+int32_t PointsToPixels(int32_t points, int dpi);
+int32_t PixelsToPoints(int32_t pixels, int dpi);
+
+struct ScreenFont {
+    std::string Name = "Terminal";
+    int32_t Size = 9;      // points
+    int32_t Height = -12;  // pixels
+
+    bool ByPoints() const { return Height < Size; }
+    void SetSize(int32_t points, int dpi = kScreenDpi) {
+        Size = points;
+        Height = -PointsToPixels(points, dpi);
+    }
+    void SetHeight(int32_t pixels, int dpi = kScreenDpi) {
+        Height = pixels;
+        Size = -PixelsToPoints(pixels, dpi);
+    }
+    // The size in the unit it was set in, and the glyphs' pixel size at the given DPI.
+    int32_t Chosen() const { return ByPoints() ? Size : Height; }
+    int32_t PixelSize(int dpi = kScreenDpi) const {
+        return ByPoints() ? PointsToPixels(Size, dpi) : Height;
+    }
+    bool operator==(const ScreenFont&) const = default;
+};
+
+}  // namespace pelmora
