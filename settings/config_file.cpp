@@ -28,7 +28,7 @@ bool ReadInt(LineReader& in, int32_t& v, int32_t lo = std::numeric_limits<int32_
 bool ReadText(LineReader& in, std::string& v, size_t maxChars) {
     std::string_view line;
     if (!in.Next(line)) return false;
-    v = std::string(CutCharacters(Trim(line), maxChars));
+    v = std::string(Trim(CutCharacters(Trim(line), maxChars)));  // no blank left at a cut
     return true;
 }
 

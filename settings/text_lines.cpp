@@ -29,8 +29,11 @@ std::string_view Trim(std::string_view s) {
 std::string_view CutCharacters(std::string_view s, size_t count) {
     size_t i = 0;
     for (size_t n = 0; i < s.size() && n < count; ++n) {
-        ++i;
-        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+        const auto lead = static_cast<unsigned char>(s[i++]);
+        // A stray byte that is no lead of a sequence counts as a character of its own.
+        size_t more = lead >= 0xF0 && lead < 0xF8 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        if (lead >= 0xF8) more = 0;
+        while (more-- > 0 && i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
     }
     return s.substr(0, i);
 }
