@@ -40,7 +40,9 @@ TEST(ParseIntLiteral, AcceptsDecimalAndBothHexPrefixesOnly) {
     for (const Case& c : cases) {
         int64_t v = 0;
         EXPECT_EQ(ParseIntLiteral(c.text, v), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
     }
 }
 
