@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/palette.h"
-#include "settings/screen_font.h"
+#include "settings/font_spec.h"
 
 namespace pelmora {
 
@@ -16,7 +16,7 @@ struct Settings {
     std::string SavedFrame = "8-N-1";
 
     // Screen font and cell tuning.
-    ScreenFont Font;
+    FontSpec Font;
     int32_t CellAdjustW = 0;
     int32_t CellAdjustH = 0;
     int32_t GlyphOffsetX = 0;

@@ -35,7 +35,7 @@ TEST(FixedPitch, EqualStringsAndEveryCharacterAsWideAsHash) {
 }
 
 TEST(FontSizes, SignConventionRoundTripsBothUnits) {
-    ScreenFont f;
+    FontSpec f;
     f.SetSize(12);
     EXPECT_EQ(f.Size, 12);
     EXPECT_EQ(f.Height, -16);
@@ -67,17 +67,17 @@ TEST(FontSizes, SpinEditAndUnitButton) {
     EXPECT_FALSE(CaptionMeansPixels("points"));
 
     // A 12-point font switches to its pixel height and back.
-    ScreenFont f = FontFromSize("Mono", 12, false);
+    FontSpec f = FontFromSize("Mono", 12, false);
     UnitSwitch u = SwitchUnit(f.Size, f.Height);
     EXPECT_TRUE(u.setting.pixels);
     EXPECT_EQ(u.setting.value, 16);
     EXPECT_TRUE(u.changed);
-    ScreenFont g = FontFromSize("Mono", u.setting.value, u.setting.pixels);
+    FontSpec g = FontFromSize("Mono", u.setting.value, u.setting.pixels);
     UnitSwitch back = SwitchUnit(g.Size, g.Height);
     EXPECT_FALSE(back.setting.pixels);
     EXPECT_EQ(back.setting.value, 12);
     // At 72 dpi points and pixels are the same number: the spin edit keeps its value.
-    ScreenFont h = FontFromSize("Mono", 12, false, 72);
+    FontSpec h = FontFromSize("Mono", 12, false, 72);
     EXPECT_FALSE(SwitchUnit(h.Size, h.Height).changed);
 }
 

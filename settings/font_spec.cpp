@@ -1,4 +1,4 @@
-#include "settings/screen_font.h"
+#include "settings/font_spec.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -17,7 +17,7 @@ inline constexpr int kScreenDpi = 96;
 int32_t PointsToPixels(int32_t points, int dpi);
 int32_t PixelsToPoints(int32_t pixels, int dpi);
 
-struct ScreenFont {
+struct FontSpec {
     std::string Name = "Terminal";
     int32_t Size = 9;      // points
     int32_t Height = -12;  // pixels
@@ -36,7 +36,7 @@ struct ScreenFont {
     int32_t PixelSize(int dpi = kScreenDpi) const {
         return ByPoints() ? PointsToPixels(Size, dpi) : Height;
     }
-    bool operator==(const ScreenFont&) const = default;
+    bool operator==(const FontSpec&) const = default;
 };
 
 }  // namespace pelmora
