@@ -14,6 +14,12 @@ namespace pelmora {
 namespace {
 constexpr std::string_view kPaletteFileError =
     "\r      Error reading .PAL file, using default VT palette      \r";
+
+// The default palette, with black and white swapped when the settings swap them.
+void UseDefaultColours(Screen& s) {
+    s.Palette = kDefaultPalette;
+    if (s.SwapBW) SwapBlackWhite(s.Palette);
+}
 }  // namespace
 
 std::unique_ptr<DeviceWatch> RunningParts::WatchDevices(std::atomic<uint8_t>& deviceChanged) {
@@ -64,7 +70,10 @@ Program::Program(ProgramServices services, ProgramView& view)
       view_(view),
       dialogs_(services.dialogs),
       pump_(services.pump),
-      font_(services.font),
+      glyphs_(&services.font.glyphs),
+      textWidth_(services.font.TextWidth),
+      textHeight_(services.font.TextHeight),
+      fonts_(services.fonts),
       player_(services.player),
       parts_(services.parts),
       config_(services.config) {
@@ -108,11 +117,15 @@ void Program::NameTheWindow() {
 // The configuration, else the default palette; then the palette file next to the program.
 void Program::LoadSettings() {
     Screen& s = Term.screen;
-    if (!config_.LoadConfig(ConfigFilePath, *this)) s.Palette = kDefaultPalette;
+    // A swap read before a damaged line applies to the default palette too, or the next save
+    // would write black and white the wrong way round.
+    if (!config_.LoadConfig(ConfigFilePath, *this)) UseDefaultColours(s);
     std::error_code ec;
-    if (!PaletteFilePath.empty() && std::filesystem::exists(PaletteFilePath, ec) &&
-        !config_.ReadPaletteFile(PaletteFilePath, s.Palette)) {
-        s.Palette = kDefaultPalette;
+    if (PaletteFilePath.empty() || !std::filesystem::exists(PaletteFilePath, ec)) return;
+    if (config_.ReadPaletteFile(PaletteFilePath, s.Palette)) {
+        if (s.SwapBW) SwapBlackWhite(s.Palette);  // the file holds the real colours
+    } else {
+        UseDefaultColours(s);
         dialogs_.ShowMessage(kPaletteFileError);
     }
 }
@@ -120,7 +133,15 @@ void Program::LoadSettings() {
 // The cell in the screen font, with the slashed zero and the glyph placement.
 void Program::MeasureTheCell() {
     Screen& s = Term.screen;
-    Term.Init(font_.TextWidth + s.CellAdjustW, font_.TextHeight + s.CellAdjustH, &font_.glyphs);
+    if (fonts_) {
+        const ScreenFont f = fonts_->Open(Font);
+        glyphs_ = &f.glyphs;
+        textWidth_ = f.TextWidth;
+        textHeight_ = f.TextHeight;
+    }
+    // At least a pixel each way, whatever the adjustments.
+    const CellSize cell = CellFromFont(textWidth_, textHeight_, s.CellAdjustW, s.CellAdjustH);
+    Term.Init(cell.w, cell.h, glyphs_);
     if (s.SlashedZero) s.SetSlashedZero(true);
     s.ApplyGlyphPlacement();
 }

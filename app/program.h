@@ -26,6 +26,9 @@
 #include "serial/link_send.h"
 #include "serial/serial_link.h"
 #include "settings/bell.h"
+#include "settings/font_choice.h"
+#include "settings/font_spec.h"
+#include "settings/settings.h"
 #include "settings/sound_player.h"
 #include "terminal/text_layer.h"
 #include "transfers/transfers.h"
@@ -54,6 +57,9 @@ class ProgramView {
     virtual void Repaint() = 0;        // the composed picture changed
     // Timer3 stops while an XMODEM transfer runs and ticks faster while a paste does.
     virtual void SetTimer3(bool enabled, int intervalMs) {}
+    // The cell changed size and both layers with it: the frame, the layers, the cursor block
+    // and the window follow, the window keeping its position.
+    virtual void ResizeToCell() {}
 };
 
 class HeadlessView final : public ProgramView {
@@ -111,12 +117,19 @@ class NoConfigFiles final : public ConfigStore {
     bool ReadPaletteFile(const std::string&, std::array<ColourValue, 16>&) override { return true; }
 };
 
-// The screen font: its glyphs, and the size of "#" in it that the cell is measured from. The
-// font dialog will hand in a new one.
+// The screen font: its glyphs, and the size of "#" in it that the cell is measured from.
 struct ScreenFont {
     GlyphRasterizer& glyphs;
     int TextWidth = 0;
     int TextHeight = 0;
+};
+
+// Opens the font a configuration or the font dialog describes.
+class ScreenFonts {
+  public:
+    virtual ~ScreenFonts() = default;
+    // Valid until the next call.
+    virtual ScreenFont Open(const FontSpec& spec) = 0;
 };
 
 // The platform, as the program sees it.
@@ -136,6 +149,7 @@ struct ProgramServices {
     const ConsolePlatform* console = nullptr;
     FileDialogs* files = nullptr;    // null: every file dialog is cancelled
     Clipboard* clipboard = nullptr;  // null: the clipboard never holds text
+    ScreenFonts* fonts = nullptr;    // null: `font` stays, whatever the settings describe
 };
 
 // What the program falls back on when the platform leaves a service out.
@@ -203,6 +217,17 @@ class Program final : private ProgramFallbacks,
     bool PasteSourcesEnabled() const { return Link.Link() != kOffline; }
     void MenuItem4A1and2Click(PasteSource from) { Transfer.MenuItem4A1and2Click(from); }
     void MenuItem4BClick() { Transfer.MenuItem4BClick(); }  // CANCEL paste
+    // "font colour" 1..8 and "dimmable text" 0..2; other values change nothing.
+    void MenuItem6MultiClick(int choice);
+    void MenuItem7MultiClick(int choice);
+    // "screen font": the dialog's record filled from the settings in force; after OK the new
+    // font, cell and glyph settings, the layers resized and the screen cleared.
+    FontChoice FontChoiceFor(int largestCellW, int largestCellH) const;
+    void ApplyFontChoice(const FontChoice& choice);
+
+    // The settings the configuration file keeps, gathered from the parts that hold them.
+    Settings CurrentSettings() const;
+    void TakeSettings(const Settings& s);
 
     // Keys, already mapped onto virtual-key codes; the offline echo repaints.
     void FormKeyDown(uint16_t& key, ShiftState shift);
@@ -229,6 +254,9 @@ class Program final : private ProgramFallbacks,
     int AlphaBlendValue = 255;
     bool DialogOpen = false;
     bool LampTest = false;
+    FontSpec Font;           // the screen font's description
+    int FontColourItem = 7;  // the ticked items of the two colour menus
+    int DimItem = 0;
 
     SerialLink Link;
     BellSettings Bell;
@@ -275,7 +303,10 @@ class Program final : private ProgramFallbacks,
     ProgramView& view_;
     Dialogs& dialogs_;
     MessagePump& pump_;
-    ScreenFont font_;
+    GlyphRasterizer* glyphs_;  // the screen font, and its "#"
+    int textWidth_;
+    int textHeight_;
+    ScreenFonts* fonts_;
     SoundPlayer& player_;
     ProgramParts& parts_;
     ConfigStore& config_;

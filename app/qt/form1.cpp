@@ -4,17 +4,21 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QFrame>
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
-#include <QStandardPaths>
+#include <algorithm>
+#include <cstdlib>
 
 #include "app/qt/keyboard_off.h"
 #include "core/qt/qt_image.h"
 #include "diagnostics/qt/queued_server_messages.h"
 #include "serial/qt/form3.h"
+#include "settings/config_file.h"
+#include "settings/palette_file.h"
+#include "settings/qt/form2.h"
+#include "settings/qt/form4.h"
 #include "settings/qt/qt_sound_player.h"
 
 namespace pelmora {
@@ -126,12 +130,12 @@ TForm1::TForm1(const TForm1Setup& setup, QWidget* parent) : QWidget(parent) {
         ownConnectDialog_ = std::make_unique<QtConnectDialogRunner>(clock);
         connectDialog = ownConnectDialog_.get();
     }
-    const QString configFile =
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/" +
-        Program::kTitle + "/" + Program::kTitle + ".cfg";
-    const QFileInfo exe(QCoreApplication::applicationFilePath());
-    const QString paletteFile = exe.path() + "/" + exe.completeBaseName() + ".pal";
-    Dialogs& dialogs = setup.dialogs ? *setup.dialogs : ownDialogs_;
+    const std::string configFile =
+        ConfigFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), Program::kTitle);
+    const std::string paletteFile =
+        PaletteFilePath(QCoreApplication::applicationFilePath().toStdString());
+    dialogs_ = setup.dialogs ? setup.dialogs : &ownDialogs_;
+    Dialogs& dialogs = *dialogs_;
     const ConsolePlatform* console = setup.console;
     if (!console) {
         serverMessages_ = std::make_unique<QueuedServerMessages>(dialogs);
@@ -150,11 +154,12 @@ TForm1::TForm1(const TForm1Setup& setup, QWidget* parent) : QWidget(parent) {
             .connectDialog = *connectDialog,
             .parts = setup.parts ? *setup.parts : ownParts_,
             .config = setup.config ? *setup.config : ownConfig_,
-            .ConfigFilePath = configFile.toStdString(),
-            .PaletteFilePath = paletteFile.toStdString(),
+            .ConfigFilePath = configFile,
+            .PaletteFilePath = paletteFile,
             .console = console,
             .files = setup.files ? setup.files : &ownFiles_,
             .clipboard = setup.clipboard ? setup.clipboard : &ownClipboard_,
+            .fonts = &ownFonts_,
         },
         static_cast<ProgramView&>(*this));
     program_->FormCreate();
@@ -289,6 +294,31 @@ void TForm1::CreatePopupMenu() {
     MenuItem4B =
         PopupMenu1->addAction("CANCEL paste", this, [this] { program_->MenuItem4BClick(); });
     PopupMenu1->addSeparator();  // MenuDivider1
+    MenuItem5 = PopupMenu1->addAction("screen font", this, [this] { MenuItem5Click(); });
+    MenuItem6 = PopupMenu1->addMenu("font colour");
+    auto* colours = new QActionGroup(MenuItem6);
+    const char* colourNames[9] = {"",        "Red",  "Green", "Yellow",  "Blue",
+                                  "Magenta", "Cyan", "WHITE", "swap B/W"};
+    for (int i = 1; i <= 8; ++i) {
+        QAction* a = MenuItem6->addAction(colourNames[i]);
+        a->setCheckable(true);
+        a->setActionGroup(colours);
+        MenuItem6Item[i] = a;
+    }
+    MenuItem6Item[std::clamp(Prog().FontColourItem, 1, 8)]->setChecked(true);
+    connect(MenuItem6, &QMenu::triggered, this, &TForm1::MenuItem6MultiClick);
+    MenuItem7 = PopupMenu1->addMenu("dimmable text");
+    auto* dims = new QActionGroup(MenuItem7);
+    const char* dimNames[3] = {"enabled", "bright #1", "bright #2"};
+    for (int i = 0; i < 3; ++i) {
+        QAction* a = MenuItem7->addAction(dimNames[i]);
+        a->setCheckable(true);
+        a->setActionGroup(dims);
+        MenuItem7Item[i] = a;
+    }
+    MenuItem7Item[std::clamp(Prog().DimItem, 0, 2)]->setChecked(true);
+    connect(MenuItem7, &QMenu::triggered, this, &TForm1::MenuItem7MultiClick);
+    MenuItem8 = PopupMenu1->addAction("palette editor", this, [this] { MenuItem8Click(); });
     PopupMenu1->addSeparator();  // MenuDivider2
     MenuItem9 = PopupMenu1->addMenu("clear/reset");
     MenuItem9A = MenuItem9->addAction("graphics layer");
@@ -380,6 +410,62 @@ void TForm1::PlaceCursorBlock(int left, int top) {
 
 void TForm1::Repaint() {
     Image1->update();
+}
+
+// The layers have the new cell's size: the frame, the area, the cursor block and the fixed
+// client size follow; the window stays where it is.
+void TForm1::ResizeToCell() {
+    const Screen& s = Term().screen;
+    const CellSize cell{s.CellWidth, s.CellHeight};
+    const ClientSize client =
+        NewClientSize(width(), height(), Panel1->width(), Panel1->height(), cell);
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const int areaW = kCols * cell.w, areaH = kRows * cell.h;
+    Shape1->setGeometry(Shape1->x(), Shape1->y(), areaW + 2 * kFrame, areaH + 2 * kFrame);
+    Panel1->resize(areaW, areaH);
+    Image1->setGeometry(0, 0, areaW, areaH);
+    VTcursor->resize(cell.w, cell.h);
+    if (Image3->isVisible()) Image3->move(areaW - Image3->width(), 0);
+    setFixedSize(client.width, client.height);
+    Shape1->update();
+}
+
+void TForm1::MenuItem5Click() {
+    const Screen& s = Term().screen;
+    // The frame around the client area, and what of the window is not the text area.
+    const QRect outer = frameGeometry(), inner = geometry();
+    const NonTextSize nonText =
+        NonTextArea(width(), height(), kCols * s.CellWidth, kRows * s.CellHeight,
+                    inner.x() - outer.x(), inner.y() - outer.y());
+    QScreen* scr = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect work = scr ? scr->availableGeometry() : QRect(0, 0, 1024, 768);
+    const CellSize largest = LargestCell(work.width(), work.height(), nonText);
+    FontChoice choice = Prog().FontChoiceFor(largest.w, largest.h);
+    if (!RunFontDialog(choice, s.GlyphMap, *dialogs_, Prog().DialogOpen, this)) return;
+    Prog().ApplyFontChoice(choice);
+}
+
+void TForm1::MenuItem6MultiClick(QAction* sender) {
+    for (int i = 1; i <= 8; ++i) {
+        if (sender != MenuItem6Item[i]) continue;
+        sender->setChecked(true);
+        Prog().MenuItem6MultiClick(i);
+        Shape1->update();  // the frame follows palette colour 0
+    }
+}
+
+void TForm1::MenuItem7MultiClick(QAction* sender) {
+    for (int i = 0; i < 3; ++i) {
+        if (sender != MenuItem7Item[i]) continue;
+        sender->setChecked(true);
+        Prog().MenuItem7MultiClick(i);
+    }
+}
+
+void TForm1::MenuItem8Click() {
+    Screen& s = Term().screen;
+    if (RunPaletteEditor(s.Palette, s.SwapBW, Prog().DialogOpen, this)) Shape1->update();
 }
 
 void TForm1::PopupMenu1Popup() {

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "app/program.h"
+#include "app/qt/qt_screen_fonts.h"
+#include "app/settings_files.h"
 #include "app/status_bar.h"
 #include "core/host.h"
 #include "core/qt/qt_host.h"
@@ -47,7 +49,8 @@ struct TForm1Platform {
     QtKeyStates ownKeys_;
     QtMessagePump ownPump_;
     RunningParts ownParts_;
-    NoConfigFiles ownConfig_;
+    SettingsFiles ownConfig_{ownDialogs_};
+    QtScreenFonts ownFonts_;
     QtFileDialogs ownFiles_;
     QtClipboard ownClipboard_;
 };
@@ -79,6 +82,10 @@ class TForm1 : public QWidget, private TForm1Platform, private ProgramView {
     void MenuItem1AClick(bool fromMenu) { program_->MenuItem1AClick(fromMenu); }
     void MenuItem1BClick() { program_->MenuItem1BClick(); }
     void MenuItem4A1and2Click(QAction* sender);
+    void MenuItem5Click();
+    void MenuItem6MultiClick(QAction* sender);
+    void MenuItem7MultiClick(QAction* sender);
+    void MenuItem8Click();
     void MenuItem9MultiClick(QAction* sender);
     void MenuItem10MultiClick(QAction* sender);
     void MenuItem11Click();
@@ -106,6 +113,12 @@ class TForm1 : public QWidget, private TForm1Platform, private ProgramView {
     QAction* MenuItem4A1 = nullptr;
     QAction* MenuItem4A2 = nullptr;
     QAction* MenuItem4B = nullptr;
+    QAction* MenuItem5 = nullptr;
+    QMenu* MenuItem6 = nullptr;
+    std::array<QAction*, 9> MenuItem6Item{};  // [1]..[8]: MenuItem6A..MenuItem6H
+    QMenu* MenuItem7 = nullptr;
+    std::array<QAction*, 3> MenuItem7Item{};  // MenuItem7A..MenuItem7C
+    QAction* MenuItem8 = nullptr;
     QMenu* MenuItem9 = nullptr;
     QAction* MenuItem9A = nullptr;
     QAction* MenuItem9B = nullptr;
@@ -145,6 +158,7 @@ class TForm1 : public QWidget, private TForm1Platform, private ProgramView {
     void HideBellPanel() override;
     void Repaint() override;
     void SetTimer3(bool enabled, int intervalMs) override;
+    void ResizeToCell() override;
 
     std::unique_ptr<QtGlyphRasterizer> glyphs_;
     std::unique_ptr<QtSoundPlayer> ownPlayer_;
@@ -153,6 +167,7 @@ class TForm1 : public QWidget, private TForm1Platform, private ProgramView {
     std::unique_ptr<QueuedServerMessages> serverMessages_;
     std::unique_ptr<ConsolePlatform> ownConsolePlatform_;
     std::unique_ptr<Program> program_;
+    Dialogs* dialogs_ = nullptr;
     QMetaObject::Connection idleHook_;
 };
 

@@ -20,6 +20,24 @@ QtGlyphRasterizer::QtGlyphRasterizer(const QString& family, int pointSize) {
     // Points at 96 dpi, whatever the display reports, so a cell is the same everywhere.
     font_.setPixelSize(std::max(1, int(std::lround(points * 96.0 / 72.0))));
     font_.setKerning(false);
+    Measure();
+}
+
+QtGlyphRasterizer::QtGlyphRasterizer(const QString& family, Pixels pixels) {
+    QString use = family;
+    int height = pixels.height;
+    if (family.compare(kClassicFamily, Qt::CaseInsensitive) == 0) {
+        use = kStandInFamily;
+        height += 1;  // the stand-in's one point more, at 96 dpi
+    }
+    font_ = QFont(use);
+    font_.setStyleHint(QFont::TypeWriter);
+    font_.setPixelSize(std::max(1, height));
+    font_.setKerning(false);
+    Measure();
+}
+
+void QtGlyphRasterizer::Measure() {
     QFontMetrics m(font_);
     width_ = std::max(1, m.horizontalAdvance(QLatin1Char('#')));
     height_ = std::max(1, m.height());

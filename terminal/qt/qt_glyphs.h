@@ -17,6 +17,11 @@ inline constexpr const char* kClassicFamily = "Terminal";
 class QtGlyphRasterizer final : public GlyphRasterizer {
   public:
     QtGlyphRasterizer(const QString& family, int pointSize);
+    // A font set by its pixel height rather than its point size.
+    struct Pixels {
+        int height;
+    };
+    QtGlyphRasterizer(const QString& family, Pixels pixels);
 
     // The pixel size of "#" in this font, as the cell is measured.
     int TextWidth() const { return width_; }
@@ -27,6 +32,8 @@ class QtGlyphRasterizer final : public GlyphRasterizer {
                    uint8_t* coverage) override;
 
   private:
+    void Measure();
+
     QFont font_;
     int width_ = 8;
     int height_ = 16;

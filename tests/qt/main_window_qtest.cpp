@@ -505,10 +505,12 @@ void MainWindowTest::connectsToAPtySendsKeysAndShowsTextAndGraphics() {
     RecordingDialogs dialogs;
     PtyDialog dialog;
     dialog.port = name;
+    NoConfigFiles noConfig;  // the same start every run, whatever an earlier one saved
     TForm1Setup setup;
     setup.dialogs = &dialogs;
     setup.player = &player;
     setup.connectDialog = &dialog;
+    setup.config = &noConfig;
     auto form = std::make_unique<TForm1>(setup);
     TForm1& f = *form;
     dialog.form = &f;

@@ -93,6 +93,7 @@ class RecordingView final : public ProgramView {
     }
     void HideBellPanel() override { calls.push_back("HideBellPanel"); }
     void Repaint() override { ++repaints; }
+    void ResizeToCell() override { calls.push_back("ResizeToCell"); }
 
     std::vector<std::string> calls;
     std::vector<int> opacities;

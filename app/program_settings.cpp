@@ -1,0 +1,96 @@
+// The program's settings: gathered for the configuration file and taken from it, the two
+// colour menus, and the screen font dialog's record and its result.
+#include "app/program.h"
+#include "settings/colour_modes.h"
+
+namespace pelmora {
+
+Settings Program::CurrentSettings() const {
+    const Screen& sc = Term.screen;
+    Settings s;
+    s.SavedPort = Link.SavedPort;
+    s.SavedBaud = Link.SavedBaud;
+    s.SavedFrame = Link.SavedFrame;
+    s.Font = Font;
+    s.CellAdjustW = sc.CellAdjustW;
+    s.CellAdjustH = sc.CellAdjustH;
+    s.GlyphOffsetX = sc.GlyphOffsetX;
+    s.GlyphOffsetY = sc.GlyphOffsetY;
+    s.GlyphCentreX = sc.GlyphCentreX;
+    s.GlyphCentreY = sc.GlyphCentreY;
+    s.SlashedZero = sc.SlashedZero;
+    s.FontColourItem = FontColourItem;
+    s.DefaultFore = sc.DefaultFore;
+    s.ForeColour = sc.ForeColour;
+    s.SwapBW = sc.SwapBW;
+    s.DimItem = DimItem;
+    s.DimMode = sc.DimMode;
+    s.BellVolume = Bell.BellVolume.load(std::memory_order_relaxed);
+    s.Palette = sc.Palette;
+    return s;
+}
+
+// Values only: the cell is measured and the glyph settings applied by the caller.
+void Program::TakeSettings(const Settings& s) {
+    Screen& sc = Term.screen;
+    Link.SavedPort = s.SavedPort;
+    Link.SavedBaud = s.SavedBaud;
+    Link.SavedFrame = s.SavedFrame;
+    Font = s.Font;
+    sc.CellAdjustW = s.CellAdjustW;
+    sc.CellAdjustH = s.CellAdjustH;
+    sc.GlyphOffsetX = s.GlyphOffsetX;
+    sc.GlyphOffsetY = s.GlyphOffsetY;
+    sc.GlyphCentreX = s.GlyphCentreX;
+    sc.GlyphCentreY = s.GlyphCentreY;
+    sc.SlashedZero = s.SlashedZero;
+    FontColourItem = s.FontColourItem;
+    sc.DefaultFore = s.DefaultFore;
+    sc.ForeColour = s.ForeColour;
+    sc.SwapBW = s.SwapBW;  // the palette below is already swapped
+    DimItem = s.DimItem;
+    sc.DimMode = s.DimMode;
+    Bell.BellVolume.store(uint8_t(s.BellVolume), std::memory_order_relaxed);
+    sc.Palette = s.Palette;
+}
+
+void Program::MenuItem6MultiClick(int choice) {
+    Screen& sc = Term.screen;
+    if (ChooseFontColour(choice, {sc.Palette, sc.SwapBW, sc.DefaultFore, sc.ForeColour}))
+        FontColourItem = choice;
+}
+
+void Program::MenuItem7MultiClick(int choice) {
+    if (ChooseDimMode(choice, Term.screen.DimMode)) DimItem = choice;
+}
+
+FontChoice Program::FontChoiceFor(int largestCellW, int largestCellH) const {
+    return ChoiceFromSettings(CurrentSettings(), largestCellW, largestCellH);
+}
+
+void Program::ApplyFontChoice(const FontChoice& choice) {
+    Settings s = CurrentSettings();
+    ApplyChoice(choice, s);
+    TakeSettings(s);
+    Screen& sc = Term.screen;
+    sc.SetSlashedZero(sc.SlashedZero);  // either way: the dialog may have cleared it
+    view_.StopTimers();
+    if (fonts_) {
+        const ScreenFont f = fonts_->Open(Font);
+        glyphs_ = &f.glyphs;
+        textWidth_ = f.TextWidth;
+        textHeight_ = f.TextHeight;
+    }
+    const CellSize cell = CellFromFont(textWidth_, textHeight_, sc.CellAdjustW, sc.CellAdjustH);
+    // New layers; the attributes and the graphics ink stay as they are.
+    sc.Init(cell.w, cell.h, glyphs_);
+    Term.graphics.Resize(kCols * sc.CellWidth, kRows * sc.CellHeight);
+    sc.ApplyGlyphPlacement();
+    Status.Image1Width = kCols * sc.CellWidth;
+    view_.ResizeToCell();
+    view_.StartTimers();
+    sc.ResetScreen(ResetKind::ClearAndHome);
+    RepaintIfChanged();
+}
+
+}  // namespace pelmora

@@ -1,0 +1,21 @@
+// The configuration file and the palette file behind the program's settings.
+#pragma once
+
+#include "app/program.h"
+#include "core/host.h"
+
+namespace pelmora {
+
+class SettingsFiles final : public ConfigStore {
+  public:
+    explicit SettingsFiles(Dialogs& dialogs) : dialogs_(dialogs) {}
+    // Each value read is taken at once, so a damaged line keeps what came before it.
+    bool LoadConfig(const std::string& path, Program& program) override;
+    void SaveConfig(const std::string& path, const Program& program) override;
+    bool ReadPaletteFile(const std::string& path, std::array<ColourValue, 16>& palette) override;
+
+  private:
+    Dialogs& dialogs_;
+};
+
+}  // namespace pelmora
