@@ -1,57 +1,34 @@
 // The program's settings: gathered for the configuration file and taken from it, the two
 // colour menus, and the screen font dialog's record and its result.
 #include "app/program.h"
+#include "app/screen_settings.h"
 #include "settings/colour_modes.h"
 
 namespace pelmora {
 
 Settings Program::CurrentSettings() const {
-    const Screen& sc = Term.screen;
     Settings s;
     s.SavedPort = Link.SavedPort;
     s.SavedBaud = Link.SavedBaud;
     s.SavedFrame = Link.SavedFrame;
     s.Font = Font;
-    s.CellAdjustW = sc.CellAdjustW;
-    s.CellAdjustH = sc.CellAdjustH;
-    s.GlyphOffsetX = sc.GlyphOffsetX;
-    s.GlyphOffsetY = sc.GlyphOffsetY;
-    s.GlyphCentreX = sc.GlyphCentreX;
-    s.GlyphCentreY = sc.GlyphCentreY;
-    s.SlashedZero = sc.SlashedZero;
+    GatherScreenSettings(Term.screen, s);
     s.FontColourItem = FontColourItem;
-    s.DefaultFore = sc.DefaultFore;
-    s.ForeColour = sc.ForeColour;
-    s.SwapBW = sc.SwapBW;
     s.DimItem = DimItem;
-    s.DimMode = sc.DimMode;
     s.BellVolume = Bell.BellVolume.load(std::memory_order_relaxed);
-    s.Palette = sc.Palette;
     return s;
 }
 
 // Values only: the cell is measured and the glyph settings applied by the caller.
 void Program::TakeSettings(const Settings& s) {
-    Screen& sc = Term.screen;
     Link.SavedPort = s.SavedPort;
     Link.SavedBaud = s.SavedBaud;
     Link.SavedFrame = s.SavedFrame;
     Font = s.Font;
-    sc.CellAdjustW = s.CellAdjustW;
-    sc.CellAdjustH = s.CellAdjustH;
-    sc.GlyphOffsetX = s.GlyphOffsetX;
-    sc.GlyphOffsetY = s.GlyphOffsetY;
-    sc.GlyphCentreX = s.GlyphCentreX;
-    sc.GlyphCentreY = s.GlyphCentreY;
-    sc.SlashedZero = s.SlashedZero;
+    ApplyScreenSettings(s, Term.screen);
     FontColourItem = s.FontColourItem;
-    sc.DefaultFore = s.DefaultFore;
-    sc.ForeColour = s.ForeColour;
-    sc.SwapBW = s.SwapBW;  // the palette below is already swapped
     DimItem = s.DimItem;
-    sc.DimMode = s.DimMode;
     Bell.BellVolume.store(uint8_t(s.BellVolume), std::memory_order_relaxed);
-    sc.Palette = s.Palette;
 }
 
 void Program::MenuItem6MultiClick(int choice) {

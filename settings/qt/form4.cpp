@@ -89,6 +89,7 @@ TForm4::TForm4(FontChoice& choice, const std::array<char16_t, 256>& glyphs, Dial
     Image1->setObjectName("Image1");
     Button1 = MakeButton(this, "Button1", "Cancel");
     Button2 = MakeButton(this, "Button2", "OK");
+    Button2->setDefault(true);  // Return takes the choice, as the OK button checks it
     for (QPushButton* b : {Button3, Button4, Button5}) b->setFocusPolicy(Qt::NoFocus);
 
     auto* grid = new QGridLayout(this);

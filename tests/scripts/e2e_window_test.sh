@@ -127,11 +127,10 @@ sleep 0.5
 got=$(od -An -c "$work/typed.bin" | tr -s ' ')
 [ "$(cat "$work/typed.bin")" = "$(printf 'hi there\r')" ] || fail "the board received:$got"
 
-# exit from the menu while connected: DISCONNECT, LOG to file, paste, clear/reset, diagnostics,
-# exit.
+# exit from the menu while connected: the item just above the makers' notice.
 xdotool mousemove --window "$win" 300 300 click 3
 sleep 0.4
-xdotool key Down Down Down Down Down Down Return
+xdotool key Up Up Return
 for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "the window did not close within 10 s while connected"
 wait "$app" || fail "pelmora64 exited with status $?"

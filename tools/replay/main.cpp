@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "app/program.h"
+#include "app/qt/qt_screen_fonts.h"
+#include "app/screen_settings.h"
+#include "app/settings_files.h"
 #include "bench/feed_painting.h"
 #include "core/host.h"
 #include "core/qt/qt_image.h"
@@ -25,6 +28,8 @@
 #include "pipeline/terminal.h"
 #include "serial/link_send.h"
 #include "serial/serial_link.h"
+#include "settings/font_choice.h"
+#include "settings/startup_settings.h"
 #include "terminal/qt/qt_glyphs.h"
 
 using namespace pelmora;
@@ -61,6 +66,8 @@ struct Options {
     std::string gfxPng;
     std::string traceRx;     // the received-data trace, in ANSI colours
     std::string traceCodes;  // the escape-sequence and graphics-command trace
+    std::string config;      // the user's settings, read as start-up reads them; never written
+    std::string palette;     // a palette file, read after the configuration
     bool connected = false;
     bool noPaint = false;
     bool bench = false;
@@ -72,13 +79,16 @@ struct Options {
 };
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: pelmora-replay [--connected] [--png FILE] [--gfx-png FILE] [--no-paint] "
-                 "[--bench] [--trace-rx FILE] [--trace-codes FILE] [FILE]\n"
-                 "       pelmora-replay --port PATH [--baud N] [--frame D-P-S] [--idle MS] "
-                 "[--png FILE] [--gfx-png FILE] [--trace-rx FILE] [--trace-codes FILE]\n"
-                 "                      [--type TEXT] [--press KEY] [--paste FILE] [--file PATH] "
-                 "[--log FILE] [--wait MS] ...\n");
+    std::fprintf(
+        stderr,
+        "usage: pelmora-replay [--connected] [--png FILE] [--gfx-png FILE] [--no-paint] "
+        "[--bench] [--trace-rx FILE] [--trace-codes FILE] [--config FILE [--palette FILE]] "
+        "[FILE]\n"
+        "       pelmora-replay --port PATH [--baud N] [--frame D-P-S] [--idle MS] "
+        "[--png FILE] [--gfx-png FILE] [--trace-rx FILE] [--trace-codes FILE]\n"
+        "                      [--config FILE [--palette FILE]] "
+        "[--type TEXT] [--press KEY] [--paste FILE] [--file PATH] "
+        "[--log FILE] [--wait MS] ...\n");
     return 2;
 }
 
@@ -193,9 +203,31 @@ bool SavePictures(Terminal& term, const Options& opt) {
     return true;
 }
 
-void InitTerminal(Terminal& term, QtGlyphRasterizer& glyphs) {
-    term.Init(glyphs.TextWidth() + term.screen.CellAdjustW,
-              glyphs.TextHeight() + term.screen.CellAdjustH, &glyphs);
+// The user's settings for a run of the tool: loaded as at start-up, never saved.
+class ReadOnlySettings final : public ConfigStore {
+  public:
+    explicit ReadOnlySettings(Dialogs& dialogs) : files_(dialogs) {}
+    bool LoadConfig(const std::string& path, Program& p) override {
+        return !path.empty() && files_.LoadConfig(path, p);
+    }
+    void SaveConfig(const std::string&, const Program&) override {}
+    bool ReadPaletteFile(const std::string& path, std::array<ColourValue, 16>& pal) override {
+        return files_.ReadPaletteFile(path, pal);
+    }
+
+  private:
+    SettingsFiles files_;
+};
+
+// The screen as start-up builds it from the settings: font, cell, glyph placement, slashed
+// zero, colours and modes.
+void InitTerminal(Terminal& term, const Settings& s, QtScreenFonts& fonts) {
+    ApplyScreenSettings(s, term.screen);
+    const ScreenFont f = fonts.Open(s.Font);
+    const CellSize cell = CellFromFont(f.TextWidth, f.TextHeight, s.CellAdjustW, s.CellAdjustH);
+    term.Init(cell.w, cell.h, &f.glyphs);
+    if (s.SlashedZero) term.screen.SetSlashedZero(true);
+    term.screen.ApplyGlyphPlacement();
 }
 
 // A headless program has nothing to ask: no connect dialog, no keys held.
@@ -405,7 +437,8 @@ int RunPort(const Options& opt) {
     NoKeysHeld keys;
     NoConnectDialog connectDialog;
     RunningParts parts;
-    NoConfigFiles config;  // a tool run leaves the user's settings alone
+    ReadOnlySettings config(dialogs);  // a tool run leaves the user's settings alone
+    QtScreenFonts fonts;
     ToolView view;
     ToolFileDialogs files;
     auto program = std::make_unique<Program>(
@@ -419,10 +452,11 @@ int RunPort(const Options& opt) {
             .connectDialog = connectDialog,
             .parts = parts,
             .config = config,
-            .ConfigFilePath = {},
-            .PaletteFilePath = {},
+            .ConfigFilePath = opt.config,
+            .PaletteFilePath = opt.palette,
             .files = &files,
             .clipboard = nullptr,
+            .fonts = &fonts,
         },
         view);
     Program& p = *program;
@@ -534,6 +568,10 @@ int main(int argc, char** argv) {
             opt.actions.push_back({Action::Log, argv[++i]});
         else if (a == "--wait" && i + 1 < argc)
             opt.actions.push_back({Action::Wait, argv[++i]});
+        else if (a == "--config" && i + 1 < argc)
+            opt.config = argv[++i];
+        else if (a == "--palette" && i + 1 < argc)
+            opt.palette = argv[++i];
         else if (!a.empty() && a[0] == '-' && a != "-")
             return Usage();
         else
@@ -564,9 +602,11 @@ int main(int argc, char** argv) {
     RecordingSend send(opt.connected ? 2 : 0);
     auto rx = std::make_unique<RxRing>();
     StderrDialogs dialogs;
+    QtScreenFonts fonts;  // outlives the terminal that draws with it
     Terminal term(clock, *rx, send, &dialogs);
-    QtGlyphRasterizer glyphs(kClassicFamily, 9);
-    InitTerminal(term, glyphs);
+    Settings settings;
+    LoadStartupSettings({opt.config, opt.palette}, settings, dialogs);
+    InitTerminal(term, settings, fonts);
     term.screen.RxOverload = opt.noPaint;
 
     if (opt.bench) {

@@ -1,0 +1,161 @@
+// The main window's settings menus offscreen: font colour and dimmable text, the palette
+// editor, and a new screen font from the dialog rebuilding the window at the new cell size.
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+#include <memory>
+
+#include "app/qt/form1.h"
+#include "settings/qt/form2.h"
+#include "settings/qt/form4.h"
+#include "support/fake_clock.h"
+#include "support/program_fakes.h"
+#include "support/recording_dialogs.h"
+
+using namespace pelmora;
+
+namespace {
+
+struct Window {
+    FakeClock clock;
+    RecordingDialogs dialogs;
+    test::TestParts parts;
+    test::SilentPlayer player;
+    NoConfigFiles config;
+    std::unique_ptr<TForm1> form;
+    Window() {
+        TForm1Setup setup;
+        setup.clock = &clock;
+        setup.dialogs = &dialogs;
+        setup.parts = &parts;
+        setup.player = &player;
+        setup.config = &config;
+        form = std::make_unique<TForm1>(setup);
+        form->show();
+        form->ApplicationPropertiesActivate();
+    }
+    Screen& S() { return form->Term().screen; }
+};
+
+}  // namespace
+
+class SettingsWindowTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void colourMenusAreRadioGroupsWithTheirHandlers() {
+        Window w;
+        TForm1& f = *w.form;
+        QCOMPARE(f.MenuItem5->text(), QString("screen font"));
+        QCOMPARE(f.MenuItem6->title(), QString("font colour"));
+        QCOMPARE(f.MenuItem7->title(), QString("dimmable text"));
+        QCOMPARE(f.MenuItem8->text(), QString("palette editor"));
+        QCOMPARE(f.MenuItem6Item[8]->text(), QString("swap B/W"));
+        QVERIFY(f.MenuItem6Item[7]->isChecked());  // WHITE at start
+        QVERIFY(f.MenuItem7Item[0]->isChecked());  // enabled at start
+        QVERIFY(f.MenuItem6Item[1]->actionGroup()->isExclusive());
+
+        f.MenuItem6Item[8]->trigger();
+        QVERIFY(w.S().SwapBW);
+        QCOMPARE(w.S().Palette[0], 0xFFFFFFu);
+        QVERIFY(f.MenuItem6Item[8]->isChecked());
+        QVERIFY(!f.MenuItem6Item[7]->isChecked());
+        // The frame takes palette colour 0 at once.
+        QCOMPARE(f.Shape1->grab().toImage().pixelColor(1, 1), QColor(255, 255, 255));
+        f.MenuItem6Item[1]->trigger();
+        QCOMPARE(w.S().Palette, kDefaultPalette);
+        QCOMPARE(w.S().DefaultFore, 1);
+        QCOMPARE(f.Shape1->grab().toImage().pixelColor(1, 1), QColor(0, 0, 0));
+
+        f.MenuItem7Item[2]->trigger();
+        QCOMPARE(w.S().DimMode, 2);
+        QVERIFY(f.MenuItem7Item[2]->isChecked());
+    }
+
+    void paletteEditorChangesThePaletteOnlyOnSave() {
+        Window w;
+        TForm1& f = *w.form;
+        bool sawOpen = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            sawOpen = f.Prog().DialogOpen;
+            d->PALnClick(0);
+            d->SpinEdit1->setValue(40);
+            d->Button3->click();
+        });
+        f.MenuItem8->trigger();
+        QVERIFY(sawOpen);
+        QVERIFY(!f.Prog().DialogOpen);
+        QCOMPARE(w.S().Palette[0], ColourValue(40));
+        QCOMPARE(f.Shape1->grab().toImage().pixelColor(1, 1), QColor(40, 0, 0));
+
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            d->SpinEdit1->setValue(90);
+            d->Button4->click();
+        });
+        f.MenuItem8->trigger();
+        QCOMPARE(w.S().Palette[0], ColourValue(40));
+    }
+
+    void newFontRebuildsTheWindowAtTheNewCellSize() {
+        Window w;
+        TForm1& f = *w.form;
+        w.S().WriteText("hello");
+        const int oldW = w.S().CellWidth, oldH = w.S().CellHeight;
+        const QSize before = f.size();
+        const QPoint at = f.pos();
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<TForm4*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            d->FormActivate();
+            auto found = d->ListBox1->findItems("DejaVu Sans Mono", Qt::MatchExactly);
+            QVERIFY(!found.isEmpty());
+            d->ListBox1->setCurrentItem(found.first());
+            // The offscreen screen is small: a 15-pixel font still fits 80 cells across it.
+            if (d->Button5->text() == "points") d->Button5->click();
+            d->SpinEditS->setValue(15);
+            d->CheckBox1->setChecked(true);
+            d->Button2->click();
+            if (d->isVisible()) d->reject();  // refused: the test fails below, not hangs
+        });
+        f.MenuItem5->trigger();
+        QVERIFY(!f.Prog().DialogOpen);
+        QCOMPARE(w.dialogs.log, std::string());
+        const int newW = w.S().CellWidth, newH = w.S().CellHeight;
+        QVERIFY(newW > oldW && newH > oldH);
+        QCOMPARE(f.size(),
+                 QSize(before.width() + 80 * (newW - oldW), before.height() + 24 * (newH - oldH)));
+        QCOMPARE(f.minimumSize(), f.maximumSize());
+        QCOMPARE(f.pos(), at);
+        QCOMPARE(f.Panel1->size(), QSize(80 * newW, 24 * newH));
+        QCOMPARE(f.VTcursor->size(), QSize(newW, newH));
+        QCOMPARE(f.Prog().Font.Name, std::string("DejaVu Sans Mono"));
+        QCOMPARE(f.Prog().Font.Height, 15);
+        QVERIFY(!f.Prog().Font.ByPoints());
+        QCOMPARE(w.S().GlyphMap['0'], kSlashedZeroGlyph);
+        QCOMPARE(w.S().TextRow(1).substr(0, 5), std::string_view("     "));
+        QCOMPARE(w.S().CursorCol, 1);
+        QVERIFY(f.Timer1.isActive());
+
+        // Cancel changes nothing.
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<TForm4*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            d->FormActivate();
+            d->CheckBox1->setChecked(false);
+            d->Button1->click();
+            if (d->isVisible()) d->reject();
+        });
+        f.MenuItem5->trigger();
+        QCOMPARE(w.S().GlyphMap['0'], kSlashedZeroGlyph);
+        QCOMPARE(w.S().CellWidth, newW);
+    }
+};
+
+QTEST_MAIN(SettingsWindowTest)
+#include "settings_window_qtest.moc"

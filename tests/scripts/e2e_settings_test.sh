@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Settings survive a restart in the real window under Xvfb: pick the red font colour and a
+# larger screen font through the popup menu and the font dialog, exit, start again with the
+# same configuration folder, and find the window at the new cell size with red typed text.
+# Usage: e2e_settings_test.sh PELMORA_REPLAY PELMORA64
+set -euo pipefail
+replay="$1"
+pelmora="$2"
+
+if ! command -v Xvfb >/dev/null; then
+  echo "skipped: Xvfb is not installed"
+  exit 0
+fi
+for tool in xdotool import convert; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; exit 1; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log"
+  exit 1
+}
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+mkdir -p "$work/home" "$work/config" "$work/runtime"
+chmod 700 "$work/runtime"
+cfg="$work/config/Pelmora64/Pelmora64.cfg"
+
+start_app() {
+  HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
+    QT_QPA_PLATFORM=xcb "$pelmora" >>"$work/app.log" 2>&1 &
+  app=$!
+  pids+=($app)
+}
+wait_window() {  # name pattern -> window id
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+geometry() {  # window -> WIN_WIDTH, WIN_HEIGHT ...
+  eval "$(xdotool getwindowgeometry --shell "$1" | sed 's/^/WIN_/')"
+}
+menu() {  # keys after opening the popup menu
+  xdotool mousemove --window "$win" 200 150 click 3
+  sleep 0.4
+  xdotool key "$@"
+  sleep 0.4
+}
+exit_app() {
+  menu Up Up Return  # "exit", just above the makers' notice
+  for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app" 2>/dev/null && fail "the window did not close"
+  wait "$app" || fail "pelmora64 exited with status $?"
+}
+red_text() {  # pixels of pure red (the bright red of the palette) over the first 8 cells
+  import -window "$win" "$work/shot.png"
+  convert "$work/shot.png" -crop "$((8 * $1))x${2}+4+$((WIN_HEIGHT - 4 - 24 * $2))" +repage \
+    -fill black +opaque 'rgb(255,0,0)' -fill white -opaque 'rgb(255,0,0)' \
+    -format "%[fx:int(mean*w*h)]" info:
+}
+
+read -r _ cw ch < <("$replay" </dev/null 2>/dev/null | grep "^cell ")
+
+# First run: the built-in settings.
+start_app
+win=$(wait_window "^Graphical VT Terminal") || fail "the main window never showed"
+geometry "$win"
+[ "$WIN_WIDTH" -eq $((80 * cw + 8)) ] || fail "first width $WIN_WIDTH, want $((80 * cw + 8))"
+
+# "font colour", then "Red", its first item.
+menu Down Down Down Right Return
+# "screen font": the dialog lists the fixed-pitch fonts; take the first at 14 points.
+menu Down Down Return
+dlg=$(wait_window "^Select Screen Font$") || fail "the font dialog did not open"
+sleep 0.5
+xdotool key Down
+sleep 0.3
+xdotool key Tab ctrl+a
+xdotool type --delay 50 "14"
+sleep 0.3
+xdotool key Return
+for _ in $(seq 50); do xdotool search --onlyvisible --name "^Select Screen Font$" >/dev/null 2>&1 || break; sleep 0.1; done
+xdotool search --onlyvisible --name "^Select Screen Font$" >/dev/null 2>&1 && fail "OK did not close the font dialog"
+sleep 0.5
+geometry "$win"
+[ "$WIN_WIDTH" -gt $((80 * cw + 8)) ] || fail "the window did not grow for the new font"
+xdotool windowfocus "$win" 2>/dev/null || true
+xdotool type --delay 20 "HHHHHHHH"
+sleep 0.5
+exit_app
+
+[ -f "$cfg" ] || fail "no configuration was saved at $cfg"
+font=$(sed -n 5p "$cfg" | tr -d '\r')
+size=$(sed -n 6p "$cfg" | tr -d '\r')
+colour=$(sed -n 15p "$cfg" | tr -d '\r')
+[ "$size" = "14" ] || fail "saved size '$size', want 14 (points)"
+[ "$colour" = "1" ] || fail "saved font colour '$colour', want 1 (red)"
+read -r _ cw2 ch2 < <("$replay" --config "$cfg" </dev/null 2>/dev/null | grep "^cell ")
+[ "$cw2" -gt "$cw" ] || fail "the replay tool gives cell $cw2 x $ch2 for the saved font"
+
+# Second run: the same configuration folder.
+start_app
+win=$(wait_window "^Graphical VT Terminal") || fail "the main window never showed again"
+sleep 0.3
+geometry "$win"
+[ "$WIN_WIDTH" -eq $((80 * cw2 + 8)) ] || fail "second width $WIN_WIDTH, want $((80 * cw2 + 8))"
+xdotool windowfocus "$win" 2>/dev/null || true
+xdotool type --delay 20 "HHHHHHHH"
+sleep 0.5
+reds=$(red_text "$cw2" "$ch2")
+cp "$work/shot.png" "$(dirname "$pelmora")/e2e_settings.png"
+[ "$reds" -gt 40 ] || fail "typed text is not red after the restart ($reds red pixels)"
+exit_app
+echo "e2e settings: font $font at $size points and red text survived a restart (cell $cw2 x $ch2)"
