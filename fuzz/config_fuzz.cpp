@@ -26,7 +26,7 @@ void CheckRanges(const Settings& s) {
     Check(s.FontColourItem >= 1 && s.FontColourItem <= 8);
     Check(s.DefaultFore >= 1 && s.DefaultFore <= 7 && s.ForeColour == s.DefaultFore);
     Check(s.Font.Chosen() >= 1 && s.Font.Chosen() <= kMaxFontUnits);
-    Check(s.Font.Name.size() <= 4 * kMaxFontName);
+    Check(s.Font.name.size() <= 4 * kMaxFontName);
     Check(s.SavedFrame.size() <= 4 * 5);
     Check(Bounded(s.CellAdjustW) && Bounded(s.CellAdjustH) && Bounded(s.GlyphOffsetX) &&
           Bounded(s.GlyphOffsetY));

@@ -116,7 +116,7 @@ bool LoadConfigText(std::string_view text, Settings& s) {
     if (!ReadText(in, s.SavedPort, std::numeric_limits<size_t>::max())) return false;
     if (!ReadInt(in, s.SavedBaud)) return false;
     if (!ReadText(in, s.SavedFrame, 5)) return false;
-    if (!ReadText(in, s.Font.Name, kMaxFontName)) return false;
+    if (!ReadText(in, s.Font.name, kMaxFontName)) return false;
 
     int32_t size, height;
     if (!ReadInt(in, size) || !ReadInt(in, height)) return false;
@@ -177,9 +177,9 @@ std::string ConfigText(const Settings& s) {
     out += Line(OneLine(s.SavedPort));
     out += Line(s.SavedBaud);
     out += Line(OneLine(s.SavedFrame));
-    out += Line(OneLine(s.Font.Name));
-    out += Line(s.Font.Size);
-    out += Line(s.Font.Height);
+    out += Line(OneLine(s.Font.name));
+    out += Line(s.Font.size);
+    out += Line(s.Font.height);
     out += Line(s.CellAdjustW);
     out += Line(s.CellAdjustH);
     out += Line(s.GlyphOffsetX);

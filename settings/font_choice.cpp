@@ -10,9 +10,9 @@ namespace pelmora {
 
 FontChoice ChoiceFromSettings(const Settings& s, int32_t largestW, int32_t largestH) {
     FontChoice c;
-    c.Name = std::string(CutCharacters(s.Font.Name, 255));
-    c.PixelHeight = s.Font.Height;
-    c.PointSize = s.Font.Size;
+    c.name = std::string(CutCharacters(s.Font.name, 255));
+    c.pixelHeight = s.Font.height;
+    c.pointSize = s.Font.size;
     c.CellAdjustW = s.CellAdjustW;
     c.CellAdjustH = s.CellAdjustH;
     c.GlyphOffsetX = s.GlyphOffsetX;
@@ -20,17 +20,17 @@ FontChoice ChoiceFromSettings(const Settings& s, int32_t largestW, int32_t large
     c.GlyphCentreX = s.GlyphCentreX;
     c.GlyphCentreY = s.GlyphCentreY;
     c.SlashedZero = s.SlashedZero;
-    c.LargestCellWidth = largestW;
-    c.LargestCellHeight = largestH;
+    c.largestCellWidth = largestW;
+    c.largestCellHeight = largestH;
     return c;
 }
 
 void ApplyChoice(const FontChoice& c, Settings& s) {
-    s.Font.Name = c.Name;
-    if (c.PixelHeight < c.PointSize)
-        s.Font.SetSize(c.PointSize);
+    s.Font.name = c.name;
+    if (c.pixelHeight < c.pointSize)
+        s.Font.SetSize(c.pointSize);
     else
-        s.Font.SetHeight(c.PixelHeight);
+        s.Font.SetHeight(c.pixelHeight);
     s.CellAdjustW = c.CellAdjustW;
     s.CellAdjustH = c.CellAdjustH;
     s.GlyphOffsetX = c.GlyphOffsetX;
@@ -62,7 +62,7 @@ bool CaptionMeansPixels(std::string_view caption) {
 
 FontSpec FontFromSize(std::string name, int32_t value, bool pixels, int dpi) {
     FontSpec f;
-    f.Name = std::move(name);
+    f.name = std::move(name);
     if (pixels)
         f.SetHeight(value, dpi);
     else

@@ -13,9 +13,9 @@
 namespace pelmora {
 
 struct FontChoice {
-    std::string Name;  // at most 255 characters
-    int32_t PixelHeight = 0;
-    int32_t PointSize = 0;
+    std::string name;  // at most 255 characters
+    int32_t pixelHeight = 0;
+    int32_t pointSize = 0;
     int32_t CellAdjustW = 0;
     int32_t CellAdjustH = 0;
     int32_t GlyphOffsetX = 0;
@@ -23,8 +23,8 @@ struct FontChoice {
     bool GlyphCentreX = false;
     bool GlyphCentreY = false;
     bool SlashedZero = false;
-    int32_t LargestCellWidth = 0;  // read only for the dialog
-    int32_t LargestCellHeight = 0;
+    int32_t largestCellWidth = 0;  // read only for the dialog
+    int32_t largestCellHeight = 0;
 };
 
 // Filled from the settings in force, and applied back after OK.

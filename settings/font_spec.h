@@ -18,23 +18,23 @@ int32_t PointsToPixels(int32_t points, int dpi);
 int32_t PixelsToPoints(int32_t pixels, int dpi);
 
 struct FontSpec {
-    std::string Name = "Terminal";
-    int32_t Size = 9;      // points
-    int32_t Height = -12;  // pixels
+    std::string name = "Terminal";
+    int32_t size = 9;      // points
+    int32_t height = -12;  // pixels
 
-    bool ByPoints() const { return Height < Size; }
+    bool ByPoints() const { return height < size; }
     void SetSize(int32_t points, int dpi = kScreenDpi) {
-        Size = points;
-        Height = -PointsToPixels(points, dpi);
+        size = points;
+        height = -PointsToPixels(points, dpi);
     }
     void SetHeight(int32_t pixels, int dpi = kScreenDpi) {
-        Height = pixels;
-        Size = -PixelsToPoints(pixels, dpi);
+        height = pixels;
+        size = -PixelsToPoints(pixels, dpi);
     }
     // The size in the unit it was set in, and the glyphs' pixel size at the given DPI.
-    int32_t Chosen() const { return ByPoints() ? Size : Height; }
+    int32_t Chosen() const { return ByPoints() ? size : height; }
     int32_t PixelSize(int dpi = kScreenDpi) const {
-        return ByPoints() ? PointsToPixels(Size, dpi) : Height;
+        return ByPoints() ? PointsToPixels(size, dpi) : height;
     }
     bool operator==(const FontSpec&) const = default;
 };

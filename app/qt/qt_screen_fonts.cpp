@@ -3,12 +3,12 @@
 namespace pelmora {
 
 ScreenFont QtScreenFonts::Open(const FontSpec& spec) {
-    const QString name = QString::fromStdString(spec.Name);
+    const QString name = QString::fromStdString(spec.name);
     if (spec.ByPoints())
-        current_ = std::make_unique<QtGlyphRasterizer>(name, spec.Size);
+        current_ = std::make_unique<QtGlyphRasterizer>(name, spec.size);
     else
         current_ =
-            std::make_unique<QtGlyphRasterizer>(name, QtGlyphRasterizer::Pixels{spec.Height});
+            std::make_unique<QtGlyphRasterizer>(name, QtGlyphRasterizer::Pixels{spec.height});
     return {*current_, current_->TextWidth(), current_->TextHeight()};
 }
 

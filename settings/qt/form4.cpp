@@ -191,9 +191,9 @@ void TForm4::FormActivate() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ListBox1->clear();
 
-    const QString wanted = QString::fromStdString(choice_.Name);
-    const bool sized = !wanted.isEmpty() && choice_.PixelHeight != 0 && choice_.PointSize != 0;
-    if (sized) SetSize(SizeFromFont(choice_.PixelHeight, choice_.PointSize));
+    const QString wanted = QString::fromStdString(choice_.name);
+    const bool sized = !wanted.isEmpty() && choice_.pixelHeight != 0 && choice_.pointSize != 0;
+    if (sized) SetSize(SizeFromFont(choice_.pixelHeight, choice_.pointSize));
 
     for (const QString& family : InstalledFonts()) {
         QtTextMeasure m(ScreenQFont(family, kScanPixels));
@@ -205,7 +205,7 @@ void TForm4::FormActivate() {
         const QColor yellow(255, 255, 0);
         SetLabelColour(Label2, &yellow);
     } else {
-        if (sized) SetSize(SizeFromFont(choice_.PixelHeight, choice_.PointSize));
+        if (sized) SetSize(SizeFromFont(choice_.pixelHeight, choice_.pointSize));
         SpinEditW->setValue(choice_.CellAdjustW);
         SpinEditH->setValue(choice_.CellAdjustH);
         SpinEditX->setValue(choice_.GlyphOffsetX);
@@ -216,8 +216,8 @@ void TForm4::FormActivate() {
         ListBox1->setCurrentItem(found.first());
     }
 
-    Label3->setText(QString::fromStdString(WidthLimitText(choice_.LargestCellWidth)));
-    Label4->setText(QString::fromStdString(HeightLimitText(choice_.LargestCellHeight)));
+    Label3->setText(QString::fromStdString(WidthLimitText(choice_.largestCellWidth)));
+    Label4->setText(QString::fromStdString(HeightLimitText(choice_.largestCellHeight)));
     QApplication::restoreOverrideCursor();
     CheckBox5->setEnabled(true);
 }
@@ -252,7 +252,7 @@ void TForm4::DrawFontTest() {
     font.setBold(BoldPreview);
 
     const CellLimits limits =
-        CheckCell(TestCell, choice_.LargestCellWidth, choice_.LargestCellHeight);
+        CheckCell(TestCell, choice_.largestCellWidth, choice_.largestCellHeight);
     TooWide = limits.tooWide;
     TooTall = limits.tooTall;
     TooNarrow = limits.tooNarrow;
@@ -272,7 +272,7 @@ void TForm4::DrawFontTest() {
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
-    Label1->setText(QString::fromStdString(ChosenFontText(spec.Name, spec.Size, spec.Height)));
+    Label1->setText(QString::fromStdString(ChosenFontText(spec.name, spec.size, spec.height)));
     Label2->setText(QString::fromStdString(CellSizeText(TestCell)));
 
     Image1->setPixmap(QPixmap::fromImage(TestImage));
@@ -336,7 +336,7 @@ void TForm4::Button4Click() {
 void TForm4::Button5Click() {
     if (!FontSelected()) return;
     const FontSpec f = TestFont();
-    const UnitSwitch u = SwitchUnit(f.Size, f.Height);
+    const UnitSwitch u = SwitchUnit(f.size, f.height);
     Button5->setText(UnitCaption(u.setting.pixels));
     const int before = SpinEditS->value();
     if (u.changed) SpinEditS->setValue(u.setting.value);
@@ -378,9 +378,9 @@ void TForm4::Button2Click() {
         return;
     }
     const FontSpec f = TestFont();
-    choice_.Name = f.Name;
-    choice_.PixelHeight = f.Height;
-    choice_.PointSize = f.Size;
+    choice_.name = f.name;
+    choice_.pixelHeight = f.height;
+    choice_.pointSize = f.size;
     choice_.CellAdjustW = SpinEditW->value();
     choice_.CellAdjustH = SpinEditH->value();
     choice_.GlyphOffsetX = SpinEditX->value();

@@ -15,7 +15,7 @@ QFont ScreenQFont(const QString& family, int pixelSize) {
 }
 
 QFont ScreenQFont(const FontSpec& font, int dpi) {
-    return ScreenQFont(QString::fromStdString(font.Name), font.PixelSize(dpi));
+    return ScreenQFont(QString::fromStdString(font.name), font.PixelSize(dpi));
 }
 
 int QtTextMeasure::Width(std::string_view ascii) {

@@ -89,9 +89,9 @@ class ProgramSettings : public ::testing::Test {
 
 FontChoice Choice(Program& p, int pixels, int adjustW = 0, int adjustH = 0) {
     FontChoice c = p.FontChoiceFor(200, 200);
-    c.Name = "Mono";
-    c.PixelHeight = pixels;
-    c.PointSize = -PixelsToPoints(pixels, kScreenDpi);
+    c.name = "Mono";
+    c.pixelHeight = pixels;
+    c.pointSize = -PixelsToPoints(pixels, kScreenDpi);
     c.CellAdjustW = adjustW;
     c.CellAdjustH = adjustH;
     return c;
@@ -136,7 +136,7 @@ TEST_F(ProgramSettings, ARestartBringsBackFontColoursModesAndPalette) {
     EXPECT_EQ(p.DimItem, 2);
     EXPECT_EQ(p.Link.SavedPort, "/dev/ttyUSB3");
     EXPECT_EQ(p.Bell.BellVolume.load(), 70);
-    EXPECT_EQ(p.Font.Name, "Mono");
+    EXPECT_EQ(p.Font.name, "Mono");
     EXPECT_FALSE(p.Font.ByPoints()) << "chosen in pixels, back in pixels";
     EXPECT_EQ(p.Font.Chosen(), 20);
     EXPECT_EQ(s.CellWidth, 10 + 2);
@@ -239,7 +239,7 @@ TEST_F(ProgramSettings, NewFontRebuildsTheScreenAroundItsCellKeepingTheAttribute
 
     c.SlashedZero = false;
     c.CellAdjustH = -39;  // a cell that would have no height
-    c.PixelHeight = 8;
+    c.pixelHeight = 8;
     p.ApplyFontChoice(c);
     EXPECT_EQ(s.GlyphMap['0'], u'0');
     EXPECT_EQ(s.CellHeight, 1);

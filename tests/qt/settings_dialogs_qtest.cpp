@@ -37,11 +37,11 @@ bool Coloured(QLabel* l, QColor c) {
 
 FontChoice MonoChoice(int points = 12) {
     FontChoice c;
-    c.Name = kMono;
-    c.PointSize = points;
-    c.PixelHeight = -PointsToPixels(points, kScreenDpi);
-    c.LargestCellWidth = 40;
-    c.LargestCellHeight = 60;
+    c.name = kMono;
+    c.pointSize = points;
+    c.pixelHeight = -PointsToPixels(points, kScreenDpi);
+    c.largestCellWidth = 40;
+    c.largestCellHeight = 60;
     return c;
 }
 
@@ -192,7 +192,7 @@ class SettingsDialogsTest : public QObject {
 
         // A proportional font in use is listed, whatever its name's case, and selected.
         FontChoice inUse = MonoChoice();
-        inUse.Name = "dejavu sans";
+        inUse.name = "dejavu sans";
         FontRig p(inUse);
         p.form.FormActivate();
         QCOMPARE(p.Listed(), (QStringList{kProportional, kMono}));
@@ -222,16 +222,16 @@ class SettingsDialogsTest : public QObject {
         QCOMPARE(r.form.SpinEditS->value(), 12);
 
         FontChoice px = MonoChoice();
-        px.PixelHeight = 20;
-        px.PointSize = -15;
+        px.pixelHeight = 20;
+        px.pointSize = -15;
         FontRig q(px);
         q.form.FormActivate();
         QCOMPARE(q.form.SpinEditS->value(), 20);
         QCOMPARE(q.form.Button5->text(), QString("pixels"));
         q.form.Button2->click();
         QCOMPARE(q.form.result(), int(QDialog::Accepted));
-        QCOMPARE(q.choice.PixelHeight, 20);
-        QCOMPARE(q.choice.PointSize, -15);
+        QCOMPARE(q.choice.pixelHeight, 20);
+        QCOMPARE(q.choice.pointSize, -15);
     }
 
     void anEightBySixteenCellGivesA289By120TestImage() {
@@ -334,9 +334,9 @@ class SettingsDialogsTest : public QObject {
         QVERIFY(ok.choice.GlyphCentreY);
         QVERIFY(!ok.choice.GlyphCentreX);
         QCOMPARE(ok.choice.CellAdjustH, 2);
-        QCOMPARE(ok.choice.Name, std::string(kMono));
-        QCOMPARE(ok.choice.PointSize, 12);
-        QCOMPARE(ok.choice.PixelHeight, -16);
+        QCOMPARE(ok.choice.name, std::string(kMono));
+        QCOMPARE(ok.choice.pointSize, 12);
+        QCOMPARE(ok.choice.pixelHeight, -16);
     }
 
     void magnifierEnlargesFiveTimesAndPansUnderTheMouse() {

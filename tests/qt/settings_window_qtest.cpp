@@ -134,8 +134,8 @@ class SettingsWindowTest : public QObject {
         QCOMPARE(f.pos(), at);
         QCOMPARE(f.Panel1->size(), QSize(80 * newW, 24 * newH));
         QCOMPARE(f.VTcursor->size(), QSize(newW, newH));
-        QCOMPARE(f.Prog().Font.Name, std::string("DejaVu Sans Mono"));
-        QCOMPARE(f.Prog().Font.Height, 15);
+        QCOMPARE(f.Prog().Font.name, std::string("DejaVu Sans Mono"));
+        QCOMPARE(f.Prog().Font.height, 15);
         QVERIFY(!f.Prog().Font.ByPoints());
         QCOMPARE(w.S().GlyphMap['0'], kSlashedZeroGlyph);
         QCOMPARE(w.S().TextRow(1).substr(0, 5), std::string_view("     "));

@@ -23,7 +23,7 @@ Settings Sample() {
     s.SavedPort = "/dev/ttyUSB1";
     s.SavedBaud = 115200;
     s.SavedFrame = "7-E-2";
-    s.Font.Name = "DejaVu Sans Mono";
+    s.Font.name = "DejaVu Sans Mono";
     s.Font.SetSize(12);
     s.CellAdjustW = 2;
     s.CellAdjustH = -3;
@@ -148,7 +148,7 @@ TEST(LoadConfig, TrimsTextLinesAndCutsTheFrame) {
     ASSERT_TRUE(LoadConfigText(Join(lines), s));
     EXPECT_EQ(s.SavedPort, "/dev/ttyS0");
     EXPECT_EQ(s.SavedFrame, "8-N-1");
-    EXPECT_EQ(s.Font.Name, "DejaVu Sans Mono");
+    EXPECT_EQ(s.Font.name, "DejaVu Sans Mono");
     EXPECT_EQ(s.SavedBaud, 9600);
 }
 
@@ -174,7 +174,7 @@ TEST(LoadConfig, FileEndingAfterLine17KeepsAllButThePalette) {
     std::ofstream(path, std::ios::binary) << text;
     EXPECT_FALSE(LoadStartupSettings({path, ""}, s, dialogs));
     EXPECT_EQ(s.SavedPort, "/dev/ttyUSB1");
-    EXPECT_EQ(s.Font.Name, "DejaVu Sans Mono");
+    EXPECT_EQ(s.Font.name, "DejaVu Sans Mono");
     EXPECT_EQ(s.Font.Chosen(), 12);
     EXPECT_EQ(s.DefaultFore, 3);
     EXPECT_EQ(s.BellVolume, 80);

@@ -37,17 +37,17 @@ TEST(FixedPitch, EqualStringsAndEveryCharacterAsWideAsHash) {
 TEST(FontSizes, SignConventionRoundTripsBothUnits) {
     FontSpec f;
     f.SetSize(12);
-    EXPECT_EQ(f.Size, 12);
-    EXPECT_EQ(f.Height, -16);
+    EXPECT_EQ(f.size, 12);
+    EXPECT_EQ(f.height, -16);
     EXPECT_TRUE(f.ByPoints());
     EXPECT_EQ(f.PixelSize(), 16);
     f.SetHeight(16);
-    EXPECT_EQ(f.Height, 16);
-    EXPECT_EQ(f.Size, -12);
+    EXPECT_EQ(f.height, 16);
+    EXPECT_EQ(f.size, -12);
     EXPECT_FALSE(f.ByPoints());
     // At another DPI the derived number changes, the chosen one does not.
     f.SetSize(12, 144);
-    EXPECT_EQ(f.Height, -24);
+    EXPECT_EQ(f.height, -24);
     EXPECT_EQ(f.Chosen(), 12);
     EXPECT_EQ(PointsToPixels(9, 96), 12);
     EXPECT_EQ(PointsToPixels(10, 96), 13);  // 13.33
@@ -68,17 +68,17 @@ TEST(FontSizes, SpinEditAndUnitButton) {
 
     // A 12-point font switches to its pixel height and back.
     FontSpec f = FontFromSize("Mono", 12, false);
-    UnitSwitch u = SwitchUnit(f.Size, f.Height);
+    UnitSwitch u = SwitchUnit(f.size, f.height);
     EXPECT_TRUE(u.setting.pixels);
     EXPECT_EQ(u.setting.value, 16);
     EXPECT_TRUE(u.changed);
     FontSpec g = FontFromSize("Mono", u.setting.value, u.setting.pixels);
-    UnitSwitch back = SwitchUnit(g.Size, g.Height);
+    UnitSwitch back = SwitchUnit(g.size, g.height);
     EXPECT_FALSE(back.setting.pixels);
     EXPECT_EQ(back.setting.value, 12);
     // At 72 dpi points and pixels are the same number: the spin edit keeps its value.
     FontSpec h = FontFromSize("Mono", 12, false, 72);
-    EXPECT_FALSE(SwitchUnit(h.Size, h.Height).changed);
+    EXPECT_FALSE(SwitchUnit(h.size, h.height).changed);
 }
 
 TEST(FontCell, AdjustmentsLimitsAndMessages) {
@@ -160,25 +160,25 @@ TEST(FontDialogGeometry, MagnifierAndWindow) {
 
 TEST(FontChoiceRecord, CarriesTheSettingsBothWays) {
     Settings s;
-    s.Font.Name = "Mono";
+    s.Font.name = "Mono";
     s.Font.SetHeight(20);
     s.CellAdjustW = -1;
     s.GlyphOffsetY = 3;
     s.GlyphCentreX = true;
     s.SlashedZero = true;
     FontChoice c = ChoiceFromSettings(s, 23, 40);
-    EXPECT_EQ(c.PixelHeight, 20);
-    EXPECT_EQ(c.PointSize, -15);
-    EXPECT_EQ(c.LargestCellWidth, 23);
-    c.Name = "Other";
-    c.PointSize = 11;
-    c.PixelHeight = -15;
+    EXPECT_EQ(c.pixelHeight, 20);
+    EXPECT_EQ(c.pointSize, -15);
+    EXPECT_EQ(c.largestCellWidth, 23);
+    c.name = "Other";
+    c.pointSize = 11;
+    c.pixelHeight = -15;
     c.GlyphCentreX = false;
     Settings t = s;
     ApplyChoice(c, t);
-    EXPECT_EQ(t.Font.Name, "Other");
+    EXPECT_EQ(t.Font.name, "Other");
     EXPECT_TRUE(t.Font.ByPoints());
-    EXPECT_EQ(t.Font.Size, 11);
+    EXPECT_EQ(t.Font.size, 11);
     EXPECT_EQ(t.CellAdjustW, -1);
     EXPECT_EQ(t.GlyphOffsetY, 3);
     EXPECT_FALSE(t.GlyphCentreX);
