@@ -38,7 +38,7 @@ void PaletteEditor::SpinEditChange() {
     labels_[selected_] = ColourValue(Spin[0] + 256 * Spin[1] + 65536 * Spin[2]);
 }
 
-void PaletteEditor::ResetOne(bool ctrl, RandomSource& random) {
+void PaletteEditor::ResetOne(bool ctrl, ColourRandom& random) {
     if (selected_ < 0) return;
     if (ctrl) {
         for (int k = 0; k < 3; ++k) SetSpin(k, random.NextByte());
@@ -50,7 +50,7 @@ void PaletteEditor::ResetOne(bool ctrl, RandomSource& random) {
     SetSpin(2, int((c >> 16) & 0xFF));
 }
 
-void PaletteEditor::ResetAll(bool ctrl, RandomSource& random) {
+void PaletteEditor::ResetAll(bool ctrl, ColourRandom& random) {
     if (selected_ < 0) return;
     const int start = selected_;
     for (int k = 1; k <= 16; ++k) {

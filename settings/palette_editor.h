@@ -9,9 +9,9 @@
 namespace pelmora {
 
 // Random component values for "Reset" with Ctrl held.
-class RandomSource {
+class ColourRandom {
   public:
-    virtual ~RandomSource() = default;
+    virtual ~ColourRandom() = default;
     virtual uint8_t NextByte() = 0;  // 0..255, each independent
 };
 
@@ -30,8 +30,8 @@ class PaletteEditor {
     // Sets one spin edit as the dialog's spin edit does: the change recolours the label.
     void SetSpin(int k, int value);
     // "Reset ONE", "Reset ALL": random values with Ctrl held, else the reset colours.
-    void ResetOne(bool ctrl, RandomSource& random);
-    void ResetAll(bool ctrl, RandomSource& random);
+    void ResetOne(bool ctrl, ColourRandom& random);
+    void ResetAll(bool ctrl, ColourRandom& random);
 
     int Selected() const { return selected_; }
     const PaletteColours& LabelColours() const { return labels_; }

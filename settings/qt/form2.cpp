@@ -24,12 +24,12 @@ QColor ToQColor(ColourValue c) {
 
 }  // namespace
 
-uint8_t QtRandomSource::NextByte() {
+uint8_t QtColourRandom::NextByte() {
     return uint8_t(QRandomGenerator::global()->bounded(256));
 }
 
 TForm2::TForm2(PaletteColours& editPalette, const PaletteColours& resetColours,
-               RandomSource& random, QWidget* parent)
+               ColourRandom& random, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
@@ -153,7 +153,7 @@ void TForm2::Button4Click() {
 bool RunPaletteEditor(PaletteColours& palette, bool swapBW, bool& dialogOpen, QWidget* parent) {
     PaletteColours edit = EditorColours(palette, swapBW);
     const PaletteColours reset = kDefaultPalette;
-    QtRandomSource random;
+    QtColourRandom random;
     TForm2 dialog(edit, reset, random, parent);
     dialogOpen = true;
     const bool saved = dialog.exec() == QDialog::Accepted;

@@ -15,7 +15,7 @@ class QSpinBox;
 namespace pelmora {
 
 // Independent bytes from the system's random generator.
-class QtRandomSource final : public RandomSource {
+class QtColourRandom final : public ColourRandom {
   public:
     uint8_t NextByte() override;
 };
@@ -36,7 +36,7 @@ class TForm2 final : public QDialog {
     Q_OBJECT
   public:
     // editPalette: the working copy, the labels' colours after "Save".
-    TForm2(PaletteColours& editPalette, const PaletteColours& resetColours, RandomSource& random,
+    TForm2(PaletteColours& editPalette, const PaletteColours& resetColours, ColourRandom& random,
            QWidget* parent = nullptr);
 
     void PALnClick(int entry);
@@ -66,7 +66,7 @@ class TForm2 final : public QDialog {
 
     PaletteColours& editPalette_;
     PaletteEditor editor_;
-    RandomSource& random_;
+    ColourRandom& random_;
 };
 
 // The "palette editor" menu item: the editor shows the real colours; after "Save" the palette

@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kMono = "DejaVu Sans Mono";
 constexpr const char* kProportional = "DejaVu Sans";
 
-class CountingRandom final : public RandomSource {
+class CountingRandom final : public ColourRandom {
   public:
     uint8_t NextByte() override { return uint8_t(n++ * 11); }
     int n = 1;

@@ -79,12 +79,10 @@ xdotool mousemove --window "$dlg" $((DLG_WIDTH - 52)) $((DLG_HEIGHT - 23)) click
 wait_window "^$work/link:38400   Graphical VT Terminal" >/dev/null ||
   fail "not connected to $work/link"
 
-# diagnostics -> "VT and GFX codes", while connected: past DISCONNECT, LOG to file, paste and
-# clear/reset.
-pick_codes() {
+pick_codes() {  # diagnostics (third from the bottom) -> "VT and GFX codes"
   xdotool mousemove --window "$win" 300 200 click 3
   sleep 0.4
-  xdotool key Down Down Down Down Down Right
+  xdotool key Up Up Up Right
   sleep 0.3
   xdotool key Down Down Return
   sleep 0.2
@@ -150,11 +148,10 @@ pids+=($pid2)
 [ "$pid2" != "$pid" ] || fail "the old server is still there"
 [ "$(tr '\0' '\n' <"/proc/$pid2/cmdline" | sed -n 2p)" = "$name" ] || fail "the second server has another block"
 
-# exit from the menu while connected: DISCONNECT, LOG to file, paste, clear/reset, diagnostics,
-# exit.
+# exit from the menu while connected: the item just above the makers' notice.
 xdotool mousemove --window "$win" 300 300 click 3
 sleep 0.4
-xdotool key Down Down Down Down Down Down Return
+xdotool key Up Up Return
 for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "the terminal did not end"
 [ ! -e "$block" ] || fail "the block outlived the terminal"

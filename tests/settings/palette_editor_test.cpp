@@ -9,7 +9,7 @@
 namespace pelmora {
 namespace {
 
-class ScriptedRandom final : public RandomSource {
+class ScriptedRandom final : public ColourRandom {
   public:
     uint8_t NextByte() override { return uint8_t(next++ * 7); }
     int next = 1;
