@@ -27,7 +27,7 @@
 #include "serial/serial_link.h"
 #include "settings/bell.h"
 #include "settings/font_choice.h"
-#include "settings/font_spec.h"
+#include "settings/font_description.h"
 #include "settings/settings.h"
 #include "settings/sound_player.h"
 #include "terminal/text_layer.h"
@@ -129,7 +129,7 @@ class ScreenFonts {
   public:
     virtual ~ScreenFonts() = default;
     // Valid until the next call.
-    virtual ScreenFont Open(const FontSpec& spec) = 0;
+    virtual ScreenFont Open(const FontDescription& font) = 0;
 };
 
 // The platform, as the program sees it.
@@ -254,7 +254,7 @@ class Program final : private ProgramFallbacks,
     int AlphaBlendValue = 255;
     bool DialogOpen = false;
     bool LampTest = false;
-    FontSpec Font;           // the screen font's description
+    FontDescription Font;    // the screen font's description
     int FontColourItem = 7;  // the ticked items of the two colour menus
     int DimItem = 0;
 

@@ -60,8 +60,8 @@ bool CaptionMeansPixels(std::string_view caption) {
     return caption.find('x') != std::string_view::npos;
 }
 
-FontSpec FontFromSize(std::string name, int32_t value, bool pixels, int dpi) {
-    FontSpec f;
+FontDescription FontFromSize(std::string name, int32_t value, bool pixels, int dpi) {
+    FontDescription f;
     f.name = std::move(name);
     if (pixels)
         f.SetHeight(value, dpi);

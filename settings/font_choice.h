@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/font_spec.h"
+#include "settings/font_description.h"
 #include "settings/settings.h"
 
 namespace pelmora {
@@ -49,7 +49,7 @@ SizeSetting SizeFromFont(int32_t pixelHeight, int32_t pointSize);
 const char* UnitCaption(bool pixels);
 bool CaptionMeansPixels(std::string_view caption);  // it contains "x"
 // The test font for the spin edit's value in the button's unit.
-FontSpec FontFromSize(std::string name, int32_t value, bool pixels, int dpi = kScreenDpi);
+FontDescription FontFromSize(std::string name, int32_t value, bool pixels, int dpi = kScreenDpi);
 // The unit button: the same font by its other number. Changed is false when the spin edit
 // keeps its value, so the caller redraws itself.
 struct UnitSwitch {

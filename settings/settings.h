@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/palette.h"
-#include "settings/font_spec.h"
+#include "settings/font_description.h"
 
 namespace pelmora {
 
@@ -16,7 +16,7 @@ struct Settings {
     std::string SavedFrame = "8-N-1";
 
     // Screen font and cell tuning.
-    FontSpec Font;
+    FontDescription Font;
     int32_t CellAdjustW = 0;
     int32_t CellAdjustH = 0;
     int32_t GlyphOffsetX = 0;

@@ -2,13 +2,13 @@
 
 namespace pelmora {
 
-ScreenFont QtScreenFonts::Open(const FontSpec& spec) {
-    const QString name = QString::fromStdString(spec.name);
-    if (spec.ByPoints())
-        current_ = std::make_unique<QtGlyphRasterizer>(name, spec.size);
+ScreenFont QtScreenFonts::Open(const FontDescription& font) {
+    const QString name = QString::fromStdString(font.name);
+    if (font.ByPoints())
+        current_ = std::make_unique<QtGlyphRasterizer>(name, font.size);
     else
         current_ =
-            std::make_unique<QtGlyphRasterizer>(name, QtGlyphRasterizer::Pixels{spec.height});
+            std::make_unique<QtGlyphRasterizer>(name, QtGlyphRasterizer::Pixels{font.height});
     return {*current_, current_->TextWidth(), current_->TextHeight()};
 }
 

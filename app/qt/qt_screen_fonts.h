@@ -10,7 +10,7 @@ namespace pelmora {
 
 class QtScreenFonts final : public ScreenFonts {
   public:
-    ScreenFont Open(const FontSpec& spec) override;
+    ScreenFont Open(const FontDescription& font) override;
     QtGlyphRasterizer* Current() const { return current_.get(); }
 
   private:

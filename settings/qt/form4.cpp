@@ -226,7 +226,7 @@ bool TForm4::FontSelected() const {
     return ListBox1->currentItem() != nullptr && ListBox1->currentItem()->isSelected();
 }
 
-FontSpec TForm4::TestFont() const {
+FontDescription TForm4::TestFont() const {
     return FontFromSize(ListBox1->currentItem()->text().toStdString(), SpinEditS->value(),
                         CaptionMeansPixels(Button5->text().toStdString()));
 }
@@ -244,8 +244,8 @@ void TForm4::DrawFontTest() {
     }
     Magnified = false;
 
-    const FontSpec spec = TestFont();
-    QFont font = ScreenQFont(spec);
+    const FontDescription test = TestFont();
+    QFont font = ScreenQFont(test);
     TestCell =
         CellFromFont(HashWidth(font), HashHeight(font), SpinEditW->value(), SpinEditH->value());
     font.setUnderline(UnderlinePreview);
@@ -272,7 +272,7 @@ void TForm4::DrawFontTest() {
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
-    Label1->setText(QString::fromStdString(ChosenFontText(spec.name, spec.size, spec.height)));
+    Label1->setText(QString::fromStdString(ChosenFontText(test.name, test.size, test.height)));
     Label2->setText(QString::fromStdString(CellSizeText(TestCell)));
 
     Image1->setPixmap(QPixmap::fromImage(TestImage));
@@ -335,7 +335,7 @@ void TForm4::Button4Click() {
 
 void TForm4::Button5Click() {
     if (!FontSelected()) return;
-    const FontSpec f = TestFont();
+    const FontDescription f = TestFont();
     const UnitSwitch u = SwitchUnit(f.size, f.height);
     Button5->setText(UnitCaption(u.setting.pixels));
     const int before = SpinEditS->value();
@@ -377,7 +377,7 @@ void TForm4::Button2Click() {
         dialogs_.ShowMessage(message);
         return;
     }
-    const FontSpec f = TestFont();
+    const FontDescription f = TestFont();
     choice_.name = f.name;
     choice_.pixelHeight = f.height;
     choice_.pointSize = f.size;

@@ -104,7 +104,7 @@ class TForm4 final : public QDialog {
   private:
     void FormCreate();
     bool FontSelected() const;
-    FontSpec TestFont() const;
+    FontDescription TestFont() const;
     void AddFont(const QString& name);
     void SetSize(const SizeSetting& size);
     void SetLabelColour(QLabel* label, const QColor* colour);

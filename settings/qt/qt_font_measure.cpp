@@ -14,7 +14,7 @@ QFont ScreenQFont(const QString& family, int pixelSize) {
     return f;
 }
 
-QFont ScreenQFont(const FontSpec& font, int dpi) {
+QFont ScreenQFont(const FontDescription& font, int dpi) {
     return ScreenQFont(QString::fromStdString(font.name), font.PixelSize(dpi));
 }
 

@@ -13,7 +13,7 @@ namespace pelmora {
 
 // Set up as the screen's glyphs are drawn: fixed-pitch hint, no kerning.
 QFont ScreenQFont(const QString& family, int pixelSize);
-QFont ScreenQFont(const FontSpec& font, int dpi = kScreenDpi);
+QFont ScreenQFont(const FontDescription& font, int dpi = kScreenDpi);
 
 class QtTextMeasure final : public TextMeasure {
   public:

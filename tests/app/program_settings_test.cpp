@@ -25,13 +25,13 @@ namespace fs = std::filesystem;
 // A font's "#" is half its pixel size wide and its pixel size high.
 class FakeFonts final : public ScreenFonts {
   public:
-    ScreenFont Open(const FontSpec& spec) override {
-        opened.push_back(spec);
-        const int px = spec.PixelSize();
+    ScreenFont Open(const FontDescription& font) override {
+        opened.push_back(font);
+        const int px = font.PixelSize();
         return {glyphs, std::max(1, px / 2), px};
     }
     BlockGlyphRasterizer glyphs;
-    std::vector<FontSpec> opened;
+    std::vector<FontDescription> opened;
 };
 
 struct Session {
@@ -100,8 +100,8 @@ FontChoice Choice(Program& p, int pixels, int adjustW = 0, int adjustH = 0) {
 TEST_F(ProgramSettings, FirstStartUsesTheBuiltInFontAndSavesEverythingAtTheEnd) {
     {
         Session r(config);
-        EXPECT_EQ(r.fonts.opened.at(0), FontSpec{});  // "Terminal", 9 points
-        EXPECT_EQ(r.screen().CellWidth, 6);           // 12 pixels: "#" 6 x 12
+        EXPECT_EQ(r.fonts.opened.at(0), FontDescription{});  // "Terminal", 9 points
+        EXPECT_EQ(r.screen().CellWidth, 6);                  // 12 pixels: "#" 6 x 12
         EXPECT_EQ(r.screen().CellHeight, 12);
         EXPECT_EQ(r.screen().Palette, kDefaultPalette);
     }

@@ -35,7 +35,7 @@ TEST(FixedPitch, EqualStringsAndEveryCharacterAsWideAsHash) {
 }
 
 TEST(FontSizes, SignConventionRoundTripsBothUnits) {
-    FontSpec f;
+    FontDescription f;
     f.SetSize(12);
     EXPECT_EQ(f.size, 12);
     EXPECT_EQ(f.height, -16);
@@ -67,17 +67,17 @@ TEST(FontSizes, SpinEditAndUnitButton) {
     EXPECT_FALSE(CaptionMeansPixels("points"));
 
     // A 12-point font switches to its pixel height and back.
-    FontSpec f = FontFromSize("Mono", 12, false);
+    FontDescription f = FontFromSize("Mono", 12, false);
     UnitSwitch u = SwitchUnit(f.size, f.height);
     EXPECT_TRUE(u.setting.pixels);
     EXPECT_EQ(u.setting.value, 16);
     EXPECT_TRUE(u.changed);
-    FontSpec g = FontFromSize("Mono", u.setting.value, u.setting.pixels);
+    FontDescription g = FontFromSize("Mono", u.setting.value, u.setting.pixels);
     UnitSwitch back = SwitchUnit(g.size, g.height);
     EXPECT_FALSE(back.setting.pixels);
     EXPECT_EQ(back.setting.value, 12);
     // At 72 dpi points and pixels are the same number: the spin edit keeps its value.
-    FontSpec h = FontFromSize("Mono", 12, false, 72);
+    FontDescription h = FontFromSize("Mono", 12, false, 72);
     EXPECT_FALSE(SwitchUnit(h.size, h.height).changed);
 }
 

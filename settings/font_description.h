@@ -17,7 +17,7 @@ inline constexpr int kScreenDpi = 96;
 int32_t PointsToPixels(int32_t points, int dpi);
 int32_t PixelsToPoints(int32_t pixels, int dpi);
 
-struct FontSpec {
+struct FontDescription {
     std::string name = "Terminal";
     int32_t size = 9;      // points
     int32_t height = -12;  // pixels
@@ -36,7 +36,7 @@ struct FontSpec {
     int32_t PixelSize(int dpi = kScreenDpi) const {
         return ByPoints() ? PointsToPixels(size, dpi) : height;
     }
-    bool operator==(const FontSpec&) const = default;
+    bool operator==(const FontDescription&) const = default;
 };
 
 }  // namespace pelmora

@@ -1,4 +1,4 @@
-#include "settings/font_spec.h"
+#include "settings/font_description.h"
 
 #include <algorithm>
 #include <cstdint>
