@@ -82,10 +82,12 @@ win=$(wait_window "^Graphical VT Terminal") || fail "the main window never showe
 geometry "$win"
 [ "$WIN_WIDTH" -eq $((80 * cw + 8)) ] || fail "first width $WIN_WIDTH, want $((80 * cw + 8))"
 
+# Items counted from the bottom: the makers' notice, exit, diagnostics, clear/reset, palette
+# editor, dimmable text, font colour, screen font.
 # "font colour", then "Red", its first item.
-menu Down Down Down Right Return
+menu Up Up Up Up Up Up Up Right Return
 # "screen font": the dialog lists the fixed-pitch fonts; take the first at 14 points.
-menu Down Down Return
+menu Up Up Up Up Up Up Up Up Return
 dlg=$(wait_window "^Select Screen Font$") || fail "the font dialog did not open"
 sleep 0.5
 xdotool key Down
