@@ -115,7 +115,10 @@ void Keyboard::FormKeyPress(char& key) {
 
 void Keyboard::FormKeyUp(uint16_t& key, ShiftState shift) {
     pump_.LastKeyTime = clock_.NowMs();
-    if (Memo1Visible) return;
+    if (Memo1Visible) {
+        if ((key == kVkReturn || key == kVkEscape) && textView_) textView_->LeaveTextView();
+        return;
+    }
 
     std::string s;
     if (!(shift & (kAlt | kCtrl)) && key >= kVkF1 && key <= kVkF12) {

@@ -64,6 +64,14 @@ class HotKeyCommands {
     virtual void FormKeyUpCommands(uint16_t key, ShiftState shift, std::string& s) = 0;
 };
 
+// Leaves the select/copy text view; the keyboard calls it when Enter or Escape is released
+// while the view is shown.
+class TextViewExit {
+  public:
+    virtual ~TextViewExit() = default;
+    virtual void LeaveTextView() = 0;
+};
+
 class Keyboard {
   public:
     static constexpr int kXmodemWatchMs = 250;
@@ -74,6 +82,7 @@ class Keyboard {
              std::atomic<uint64_t>& lastRxTime, std::atomic<uint64_t>& lastTxTime);
 
     void SetHotKeys(HotKeyCommands* hot) { hot_ = hot; }
+    void SetTextView(TextViewExit* view) { textView_ = view; }
 
     // Key down: cursor and editing keys, Tab, Delete, Ctrl/Alt with Enter and 0. Clears key
     // to 0 when it consumed the key: no key press may follow then.
@@ -101,6 +110,7 @@ class Keyboard {
     std::atomic<uint64_t>& lastRxTime_;
     std::atomic<uint64_t>& lastTxTime_;
     HotKeyCommands* hot_ = nullptr;
+    TextViewExit* textView_ = nullptr;
 };
 
 }  // namespace pelmora

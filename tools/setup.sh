@@ -11,7 +11,7 @@ mode="${1:-run}"
 # name, so recommends (which bring other fonts) stay out.
 PACKAGES=(
   build-essential cmake pkg-config git
-  qt6-base-dev qt6-multimedia-dev libgl-dev
+  qt6-base-dev qt6-multimedia-dev libgl-dev libx11-dev
   libgtest-dev googletest libbenchmark-dev
   clang clang-format libclang-rt-14-dev
   fonts-dejavu-core

@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 
+#include "input/qt/x11_caps_lock.h"
+
 namespace pelmora {
 
 namespace {
@@ -95,8 +97,9 @@ uint16_t KeyCode(int qtKey, bool keypad) {
 // The character a Windows key press would deliver, or -1 for none.
 int KeyChar(int qtKey, ShiftState shift, const QString& text) {
     const bool ctrl = shift & kCtrl;
-    // Alt makes a system character, which is no key press.
-    if (shift & kAlt) return -1;
+    // Alt alone keeps the key's character: the key down consumes the hot-key keys, and the
+    // rest (Alt+; Alt+- Alt+[ ...) are typed as without Alt. Ctrl+Alt types nothing.
+    if ((shift & kAlt) && ctrl) return -1;
     switch (qtKey) {
         case Qt::Key_Return:
         case Qt::Key_Enter: return 0x0D;
@@ -151,6 +154,19 @@ void KeyReleaseToKeyboard(Keyboard& keyboard, const QKeyEvent& e) {
     if (e.isAutoRepeat()) return;
     KeyMapping m = MapKeyEvent(e);
     keyboard.FormKeyUp(m.vk, m.shift);
+}
+
+QtKeyStates::QtKeyStates() {
+    auto x11 = std::make_unique<X11CapsLock>();
+    if (x11->Available()) x11_ = std::move(x11);
+}
+
+QtKeyStates::~QtKeyStates() = default;
+
+bool QtKeyStates::CapsLockOn() const {
+    bool on = false;
+    if (x11_ && x11_->Read(on)) return on;
+    return capsLock_;
 }
 
 void QtKeyStates::Observe(const QKeyEvent& e) {

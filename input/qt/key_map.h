@@ -4,11 +4,14 @@
 #include <QKeyEvent>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 #include "input/key_states.h"
 #include "input/keyboard.h"
 
 namespace pelmora {
+
+class X11CapsLock;
 
 struct KeyMapping {
     uint16_t vk = kVkNone;  // never 0: 0 means consumed
@@ -19,8 +22,9 @@ struct KeyMapping {
 
 // Letters and digits keep their ASCII codes; the shifted symbols of a US layout's digit row
 // and punctuation keys map back to their key, as the virtual-key codes do. The character
-// follows the Windows rules: Alt gives none, Ctrl gives only the control characters
-// (Ctrl+letter, Ctrl+[ \ ] ^ _), and only a single Latin-1 character becomes a byte.
+// follows the Windows rules: Ctrl gives only the control characters (Ctrl+letter,
+// Ctrl+[ \ ] ^ _), Ctrl+Alt none, Alt alone the key's own character (the key down consumes
+// the hot-key keys), and only a single Latin-1 character becomes a byte.
 KeyMapping MapKey(int qtKey, Qt::KeyboardModifiers mods, const QString& text);
 KeyMapping MapKeyEvent(const QKeyEvent& e);
 
@@ -29,16 +33,20 @@ void KeyPressToKeyboard(Keyboard& keyboard, const QKeyEvent& e);
 // Key release event: key up, auto-repeats ignored.
 void KeyReleaseToKeyboard(Keyboard& keyboard, const QKeyEvent& e);
 
-// Shift from the window system; Caps Lock from the lock bit that X11 key events carry
-// (other platforms report it off).
+// Shift from the window system. Caps Lock from the keyboard's indicator where the platform
+// tells it (X11), so it is right from start-up and after a toggle in another window; else
+// from the lock bit that the window's own key events carried.
 class QtKeyStates final : public KeyStates {
   public:
+    QtKeyStates();
+    ~QtKeyStates() override;
     void Observe(const QKeyEvent& e);
-    bool CapsLockOn() const override { return capsLock_; }
+    bool CapsLockOn() const override;
     bool ShiftDown() const override;
 
   private:
     bool capsLock_ = false;
+    std::unique_ptr<X11CapsLock> x11_;
 };
 
 }  // namespace pelmora

@@ -35,7 +35,15 @@ void KeyMapTest::MapsKeysModifiersAndCharacters() {
         {Qt::Key_A, shift, "A", kVkA, kShift, 'A'},
         {Qt::Key_A, ctrl, "", kVkA, kCtrl, 0x01},
         {Qt::Key_Z, ctrl, "\x1a", kVkZ, kCtrl, 0x1A},
-        {Qt::Key_A, alt, "a", kVkA, kAlt, kNone},
+        // Alt alone keeps the character (the key down consumes the hot-key keys); Ctrl+Alt
+        // has none.
+        {Qt::Key_A, alt, "a", kVkA, kAlt, 'a'},
+        {Qt::Key_Semicolon, alt, ";", 186, kAlt, ';'},
+        {Qt::Key_Colon, alt | shift, ":", 186, kAlt | kShift, ':'},
+        {Qt::Key_Minus, alt, "-", 189, kAlt, '-'},
+        {Qt::Key_Slash, alt, "/", 191, kAlt, '/'},
+        {Qt::Key_BracketLeft, alt, "[", 219, kAlt, '['},
+        {Qt::Key_Semicolon, ctrl | alt, ";", 186, kCtrl | kAlt, kNone},
         {Qt::Key_A, ctrl | alt | shift, "", kVkA, kCtrl | kAlt | kShift, kNone},
         {Qt::Key_Up, none, "", kVkUp, 0, kNone},
         {Qt::Key_Up, pad, "", kVkUp, 0, kNone},
@@ -62,7 +70,7 @@ void KeyMapTest::MapsKeysModifiersAndCharacters() {
         {Qt::Key_ParenRight, shift, ")", kVk0, kShift, ')'},
         {Qt::Key_Comma, none, ",", kVkComma, 0, ','},
         {Qt::Key_Less, shift, "<", kVkComma, kShift, '<'},
-        {Qt::Key_Period, alt, ".", kVkPeriod, kAlt, kNone},
+        {Qt::Key_Period, alt, ".", kVkPeriod, kAlt, '.'},
         {Qt::Key_BracketLeft, ctrl, "", 219, kCtrl, 0x1B},
         {Qt::Key_Underscore, ctrl | shift, "", 189, kCtrl | kShift, 0x1F},
         {Qt::Key_Shift, shift, "", kVkShift, kShift, kNone},
@@ -111,8 +119,18 @@ void KeyMapTest::EventsReachTheLineAsTheWindowDeliversThem() {
     press(Qt::Key_0, Qt::ControlModifier, "0");
     QCOMPARE(sent(), std::string(1, '\0'));
     press(Qt::Key_A, Qt::AltModifier, "a");
+    press(Qt::Key_7, Qt::AltModifier, "7");
+    press(Qt::Key_Period, Qt::AltModifier, ".");
+    press(Qt::Key_Space, Qt::AltModifier, " ");
     press(Qt::Key_Space, Qt::ControlModifier, " ");
     QCOMPARE(sent(), std::string());
+    // Alt with a key no hot key takes types its character.
+    press(Qt::Key_Semicolon, Qt::AltModifier, ";");
+    press(Qt::Key_Minus, Qt::AltModifier, "-");
+    press(Qt::Key_Slash, Qt::AltModifier, "/");
+    press(Qt::Key_BracketLeft, Qt::AltModifier, "[");
+    press(Qt::Key_Question, Qt::AltModifier | Qt::ShiftModifier, "?");
+    QCOMPARE(sent(), std::string(";-/[?"));
 
     press(Qt::Key_F5, Qt::NoModifier);
     QCOMPARE(sent(), std::string());

@@ -1,0 +1,60 @@
+#include "input/qt/select_memo.h"
+
+namespace pelmora {
+
+namespace {
+
+constexpr const char* kHint =
+    " Select the text you want to copy using the mouse, \n"
+    " then press control-C to copy it to the clipboard. \n"
+    " When finished, press ENTER to exit this view. ";
+
+}  // namespace
+
+QtSelectMemo::QtSelectMemo(QWidget* panel1, std::function<QFont()> screenFont,
+                           std::function<void(bool)> attachPopup)
+    : QPlainTextEdit(panel1),
+      screenFont_(std::move(screenFont)),
+      attachPopup_(std::move(attachPopup)) {
+    setObjectName("Memo1");
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setFrameShape(QFrame::NoFrame);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setToolTip(kHint);
+    document()->setDocumentMargin(0);
+    resize(SelectView::kHiddenWidth, SelectView::kHiddenHeight);
+    setEnabled(false);
+    hide();
+}
+
+void QtSelectMemo::ShowMemo(const std::string& text, int width, int height) {
+    setGeometry(0, 0, width, height);
+    QFont f = screenFont_ ? screenFont_() : font();
+    f.setBold(false);
+    f.setItalic(false);
+    f.setUnderline(false);
+    f.setStrikeOut(false);
+    setFont(f);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));  // silver
+    pal.setColor(QPalette::Text, Qt::black);
+    setPalette(pal);
+    setPlainText(QString::fromLatin1(text.data(), qsizetype(text.size())));
+    if (attachPopup_) attachPopup_(false);
+    setEnabled(true);
+    show();
+    raise();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void QtSelectMemo::HideMemo() {
+    clear();
+    setEnabled(false);
+    hide();
+    resize(SelectView::kHiddenWidth, SelectView::kHiddenHeight);
+    if (attachPopup_) attachPopup_(true);
+    if (parentWidget()) parentWidget()->window()->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace pelmora
