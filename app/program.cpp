@@ -44,7 +44,7 @@ Program::Program(ProgramServices services, ProgramView& view)
     : clock(services.clock),
       ConfigFilePath(std::move(services.ConfigFilePath)),
       PaletteFilePath(std::move(services.PaletteFilePath)),
-      Link(clock),
+      Link(clock, services.io ? *services.io : DefaultPortIo()),
       Send(Link),
       Term(clock, Link.Rx(), Send, &services.dialogs),
       StatusPort(Link),
@@ -67,6 +67,10 @@ Program::Program(ProgramServices services, ProgramView& view)
                 services.clipboard,
                 this,
                 [this](int32_t code) { Link.PostPending(code, ""); }}),
+      Commands(*this, view, services.dialogs, services.query),
+      Hot(Term.pump, Send, Commands),
+      MouseInput(Term.screen, Term.vt, Term.pump, Keys, Send, services.dialogs),
+      Select(Term.screen, Keys, view),
       view_(view),
       dialogs_(services.dialogs),
       pump_(services.pump),
@@ -86,6 +90,7 @@ Program::Program(ProgramServices services, ProgramView& view)
     if (services.console)
         Console = std::make_unique<ConsoleServerLink>(Trace, clock, dialogs_, *services.console);
     Send.pastePos = &Transfer.paste.PastePos;  // keys and answers keep out of a paste
+    Keys.SetHotKeys(&Hot);
 }
 
 Program::~Program() {
@@ -288,6 +293,13 @@ std::string Program::ConsoleServerInfo() const {
     return ConsoleServerLink::NoServerLines();
 }
 
+PopupMenuState Program::PopupMenu1Popup() const {
+    return pelmora::PopupMenu1Popup({.LinkState = Link.Link(),
+                                     .Logging = Term.screen.Logging,
+                                     .PastePos = Send.PastePos(),
+                                     .DiagMode = DiagMode()});
+}
+
 void Program::ParkSerialAndEmptyRings() {
     Link.HoldAndEmptyRings(pump_);
 }
@@ -305,6 +317,24 @@ void Program::FormKeyPress(char& key) {
 void Program::FormKeyUp(uint16_t& key, ShiftState shift) {
     Keys.FormKeyUp(key, shift);
     RepaintIfChanged();
+}
+
+void Program::Panel1MouseMove(MouseSender sender, ShiftState shift, int x, int y) {
+    MouseInput.Panel1MouseMove(sender, shift, x, y);
+}
+
+void Program::Panel1MouseDown(MouseSender sender, MouseButton button, ShiftState shift, int x,
+                              int y) {
+    MouseInput.Panel1MouseDown(sender, button, shift, x, y);
+}
+
+void Program::Panel1MouseUp(MouseSender sender, MouseButton button, ShiftState shift, int x,
+                            int y) {
+    MouseInput.Panel1MouseUp(sender, button, shift, x, y);
+}
+
+bool Program::FormMouseWheel(ShiftState shift, int delta) {
+    return MouseInput.FormMouseWheel(shift, delta);
 }
 
 // ---- Shut-down ----

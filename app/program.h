@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "app/program_input.h"
 #include "app/status_bar.h"
 #include "core/bitmap.h"
 #include "core/clipboard.h"
@@ -19,8 +20,13 @@
 #include "diagnostics/console_platform.h"
 #include "diagnostics/console_server_link.h"
 #include "diagnostics/diag_trace.h"
+#include "input/hot_keys.h"
+#include "input/input_query.h"
 #include "input/key_states.h"
 #include "input/keyboard.h"
+#include "input/mouse.h"
+#include "input/popup_menu.h"
+#include "input/select_view.h"
 #include "pipeline/terminal.h"
 #include "serial/connect_command.h"
 #include "serial/link_send.h"
@@ -42,7 +48,7 @@ class Program;
 
 // What the program asks of its window. Each call is a fact the window shows; none asks it to
 // decide anything. The headless tool shows nothing (HeadlessView).
-class ProgramView {
+class ProgramView : public InputView {
   public:
     virtual ~ProgramView() = default;
     // The controls around the measured cell: labels, frame, layers, menu and fixed geometry.
@@ -150,6 +156,8 @@ struct ProgramServices {
     FileDialogs* files = nullptr;    // null: every file dialog is cancelled
     Clipboard* clipboard = nullptr;  // null: the clipboard never holds text
     ScreenFonts* fonts = nullptr;    // null: `font` stays, whatever the settings describe
+    InputQuery* query = nullptr;     // the control-string box; none: always cancelled
+    PortIo* io = nullptr;            // the port calls; none: the system's
 };
 
 // What the program falls back on when the platform leaves a service out.
@@ -162,8 +170,6 @@ enum class ClearReset : uint8_t { GraphicsLayer, TextLayer, RingBuffer, ResetTer
 
 // Where the parts still to come join:
 // - configuration and palette: a ConfigStore in place of NoConfigFiles.
-// - hot keys: Keys.SetHotKeys (the log hot key calls LogHotKey); mouse: new event methods
-//   beside the key ones.
 class Program final : private ProgramFallbacks,
                       private PumpHooks,
                       private ResetHooks,
@@ -228,11 +234,27 @@ class Program final : private ProgramFallbacks,
     // The settings the configuration file keeps, gathered from the parts that hold them.
     Settings CurrentSettings() const;
     void TakeSettings(const Settings& s);
+    // Visibility, enabling and the diagnostics selection, each time the menu opens.
+    PopupMenuState PopupMenu1Popup() const;
+    void MenuItem3Click() { Select.MenuItem3Click(); }  // select/copy text
+    bool ConsoleServerRunning() const { return Console && Console->ServerRunning(); }
+    std::string ConsoleRingName() const { return Console ? Console->ConsoleRingName : ""; }
+    // How long the last paste took: PasteLastTime - PasteStartTime.
+    int64_t LastPasteMs() const {
+        return int64_t(Transfer.paste.PasteLastTime - Transfer.paste.PasteStartTime);
+    }
 
     // Keys, already mapped onto virtual-key codes; the offline echo repaints.
     void FormKeyDown(uint16_t& key, ShiftState shift);
     void FormKeyPress(char& key);
     void FormKeyUp(uint16_t& key, ShiftState shift);
+
+    // Mouse events over Panel1 and VTcursor in Panel1's pixels, and the wheel; the wheel
+    // returns whether it was handled.
+    void Panel1MouseMove(MouseSender sender, ShiftState shift, int x, int y);
+    void Panel1MouseDown(MouseSender sender, MouseButton button, ShiftState shift, int x, int y);
+    void Panel1MouseUp(MouseSender sender, MouseButton button, ShiftState shift, int x, int y);
+    bool FormMouseWheel(ShiftState shift, int delta);
 
     // Shut-down: saved, closed and faded out. Runs once; later calls do nothing.
     void FormDestroy();
@@ -257,6 +279,7 @@ class Program final : private ProgramFallbacks,
     FontDescription Font;    // the screen font's description
     int FontColourItem = 7;  // the ticked items of the two colour menus
     int DimItem = 0;
+    bool DoubleBuffered = true;  // Panel1's, switched by a hot key
 
     SerialLink Link;
     BellSettings Bell;
@@ -270,6 +293,10 @@ class Program final : private ProgramFallbacks,
     DiagTrace Trace;
     std::unique_ptr<ConsoleServerLink> Console;  // null without a console platform
     Transfers Transfer;                          // paste, XMODEM and the log
+    InputCommands Commands;
+    HotKeys Hot;
+    Mouse MouseInput;
+    SelectView Select;
 
   private:
     // Start-up steps.

@@ -58,7 +58,11 @@ Keyboard::Keyboard(Clock& clock, Screen& screen, ReceivePump& pump, SendPath& se
 
 void Keyboard::FormKeyDown(uint16_t& key, ShiftState shift) {
     pump_.LastKeyTime = clock_.NowMs();
-    if (Memo1Visible) return;
+    if (Memo1Visible) {
+        if (key == kVkReturn || key == kVkEscape) leaveKey_ = key;
+        return;
+    }
+    leaveKey_ = 0;
     const bool alt = shift & kAlt, ctrl = shift & kCtrl;
 
     std::string_view s;
@@ -116,7 +120,12 @@ void Keyboard::FormKeyPress(char& key) {
 void Keyboard::FormKeyUp(uint16_t& key, ShiftState shift) {
     pump_.LastKeyTime = clock_.NowMs();
     if (Memo1Visible) {
-        if ((key == kVkReturn || key == kVkEscape) && textView_) textView_->LeaveTextView();
+        // Only a key pressed in the view leaves it: the release of the Enter that chose the
+        // view in the menu must not close it again.
+        if (key != 0 && key == leaveKey_ && textView_) {
+            leaveKey_ = 0;
+            textView_->LeaveTextView();
+        }
         return;
     }
 

@@ -111,6 +111,7 @@ class Keyboard {
     std::atomic<uint64_t>& lastTxTime_;
     HotKeyCommands* hot_ = nullptr;
     TextViewExit* textView_ = nullptr;
+    uint16_t leaveKey_ = 0;  // Enter or Escape pressed while the text view was shown
 };
 
 }  // namespace pelmora

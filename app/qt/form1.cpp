@@ -4,10 +4,13 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFrame>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
 
@@ -117,6 +120,7 @@ TForm1::TForm1(const TForm1Setup& setup, QWidget* parent) : QWidget(parent) {
     // The title is also the name the configuration is found under, so it comes first.
     QCoreApplication::setApplicationName(Program::kTitle);
     ownDialogs_.parent = this;
+    ownQuery_.parent = this;
     Clock& clock = setup.clock ? *setup.clock : ownClock_;
     // The screen font; a missing "Terminal" gets the rasterizer's stand-in.
     glyphs_ = std::make_unique<QtGlyphRasterizer>(kClassicFamily, 9);
@@ -160,6 +164,7 @@ TForm1::TForm1(const TForm1Setup& setup, QWidget* parent) : QWidget(parent) {
             .files = setup.files ? setup.files : &ownFiles_,
             .clipboard = setup.clipboard ? setup.clipboard : &ownClipboard_,
             .fonts = &ownFonts_,
+            .query = setup.query ? setup.query : &ownQuery_,
         },
         static_cast<ProgramView&>(*this));
     program_->FormCreate();
@@ -232,8 +237,13 @@ void TForm1::CreateControls() {
     Image3->hide();
 
     VTcursor = new QLabel("_", Panel1);
-    VTcursor->setAttribute(Qt::WA_TransparentForMouseEvents);
+    VTcursor->setObjectName("VTcursor");
     SetBlockColour(VTcursor, QColor(255, 0, 0));
+    // Their mouse events are the terminal's; moves count without a button held too.
+    for (QWidget* w : {Panel1, static_cast<QWidget*>(VTcursor)}) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
 
     Panel2 = new QFrame(Panel1);
     Panel2->setObjectName("Panel2");
@@ -241,11 +251,21 @@ void TForm1::CreateControls() {
     Label[9]->move(8, 8);
     Panel2->setAutoFillBackground(true);
 
+    Memo1 = new QtSelectMemo(
+        Panel1,
+        [this] {
+            // The font the settings opened, else the one the window started with.
+            const QtGlyphRasterizer* g = ownFonts_.Current() ? ownFonts_.Current() : glyphs_.get();
+            return g->Font();
+        },
+        [this](bool attached) { PopupAttached = attached; });
+
     // The stacking of the layers: text, graphics (composed into Image1), picture, cursor.
     Image1->raise();
     Image3->raise();
     VTcursor->raise();
     Panel2->raise();
+    Memo1->raise();
 
     PlaceControls();
     CreatePopupMenu();
@@ -281,19 +301,21 @@ void TForm1::PlaceControls() {
 
 void TForm1::CreatePopupMenu() {
     PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName("PopupMenu1");
     MenuItem1A = PopupMenu1->addAction("CONNECT", this, [this] { MenuItem1AClick(true); });
     MenuItem1B = PopupMenu1->addAction("DISCONNECT", this, [this] { MenuItem1BClick(); });
     MenuItem2A =
         PopupMenu1->addAction("LOG to file", this, [this] { program_->MenuItem2AClick(); });
     MenuItem2B =
         PopupMenu1->addAction("STOP logging", this, [this] { program_->MenuItem2BClick(); });
+    MenuItem3 = PopupMenu1->addAction("select/copy text", this, [this] { MenuItem3Click(); });
     MenuItem4A = PopupMenu1->addMenu("paste");
     MenuItem4A1 = MenuItem4A->addAction("from clipboard");
     MenuItem4A2 = MenuItem4A->addAction("from text file");
     connect(MenuItem4A, &QMenu::triggered, this, &TForm1::MenuItem4A1and2Click);
     MenuItem4B =
         PopupMenu1->addAction("CANCEL paste", this, [this] { program_->MenuItem4BClick(); });
-    PopupMenu1->addSeparator();  // MenuDivider1
+    MenuDivider1 = PopupMenu1->addSeparator();
     MenuItem5 = PopupMenu1->addAction("screen font", this, [this] { MenuItem5Click(); });
     MenuItem6 = PopupMenu1->addMenu("font colour");
     auto* colours = new QActionGroup(MenuItem6);
@@ -319,7 +341,7 @@ void TForm1::CreatePopupMenu() {
     MenuItem7Item[std::clamp(Prog().DimItem, 0, 2)]->setChecked(true);
     connect(MenuItem7, &QMenu::triggered, this, &TForm1::MenuItem7MultiClick);
     MenuItem8 = PopupMenu1->addAction("palette editor", this, [this] { MenuItem8Click(); });
-    PopupMenu1->addSeparator();  // MenuDivider2
+    MenuDivider2 = PopupMenu1->addSeparator();
     MenuItem9 = PopupMenu1->addMenu("clear/reset");
     MenuItem9A = MenuItem9->addAction("graphics layer");
     MenuItem9B = MenuItem9->addAction("text layer");
@@ -338,7 +360,7 @@ void TForm1::CreatePopupMenu() {
     MenuItem10A->setChecked(true);
     connect(MenuItem10, &QMenu::triggered, this, &TForm1::MenuItem10MultiClick);
     MenuItem11 = PopupMenu1->addAction("exit", this, [this] { MenuItem11Click(); });
-    PopupMenu1->addSeparator();  // MenuDivider3
+    MenuDivider3 = PopupMenu1->addSeparator();
     MenuItem12 = PopupMenu1->addAction("Pelmora64 - made by the Pelmora developers");
 }
 
@@ -469,28 +491,55 @@ void TForm1::MenuItem8Click() {
 }
 
 void TForm1::PopupMenu1Popup() {
-    const bool offline = program_->ConnectOffered();
-    MenuItem1A->setVisible(offline);
-    MenuItem1B->setVisible(!offline);
+    const PopupMenuState m = program_->PopupMenu1Popup();
+    MenuItem1A->setVisible(m.ConnectVisible);
+    MenuItem1B->setVisible(!m.ConnectVisible);
     // The server's end resets the mode behind the menu's back.
-    switch (program_->DiagMode()) {
+    switch (m.DiagSelection) {
         case 0: MenuItem10A->setChecked(true); break;
         case 1: MenuItem10B->setChecked(true); break;
         case 2: MenuItem10C->setChecked(true); break;
     }
-    const bool logOffered = program_->LogOffered();
-    MenuItem2A->setVisible(logOffered);
-    MenuItem2B->setVisible(!logOffered);
-    const bool pasteOffered = program_->PasteOffered();
-    MenuItem4A->menuAction()->setVisible(pasteOffered);
-    MenuItem4B->setVisible(!pasteOffered);
-    MenuItem4A1->setEnabled(program_->PasteSourcesEnabled());
-    MenuItem4A2->setEnabled(program_->PasteSourcesEnabled());
+    MenuItem2A->setVisible(m.LogVisible);
+    MenuItem2B->setVisible(!m.LogVisible);
+    MenuItem4A->menuAction()->setVisible(m.PasteVisible);
+    MenuItem4B->setVisible(!m.PasteVisible);
+    MenuItem4A1->setEnabled(m.PasteSourcesEnabled);
+    MenuItem4A2->setEnabled(m.PasteSourcesEnabled);
 }
 
 void TForm1::MenuItem4A1and2Click(QAction* sender) {
     program_->MenuItem4A1and2Click(sender == MenuItem4A1 ? PasteSource::Clipboard
                                                          : PasteSource::TextFile);
+}
+
+void TForm1::ShowPopup(const QPoint& at) {
+    PopupMenu1Popup();
+    PopupMenu1->exec(at);
+}
+
+void TForm1::PopupAtPointer() {
+    ShowPopup(QCursor::pos());
+}
+
+void TForm1::ShowMemo(const std::string& text, int width, int height) {
+    Memo1->ShowMemo(text, width, height);
+}
+
+void TForm1::HideMemo() {
+    Memo1->HideMemo();
+}
+
+void TForm1::ShowBellPanel(const std::string& caption) {
+    QString text = QString::fromStdString(caption);
+    text.replace('\r', '\n');
+    Label[9]->setText(text);
+    Label[9]->adjustSize();
+    Panel2->adjustSize();
+    Panel2->move((Panel1->width() - Panel2->width()) / 2,
+                 (Panel1->height() - Panel2->height()) / 2);
+    Panel2->show();
+    Panel2->raise();
 }
 
 void TForm1::MenuItem9MultiClick(QAction* sender) {
@@ -519,8 +568,67 @@ void TForm1::MenuItem11Click() {
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* e) {
-    PopupMenu1Popup();
-    PopupMenu1->exec(e->globalPos());
+    if (PopupAttached) ShowPopup(e->globalPos());
+}
+
+// Windows' button and modifier values, as the mouse handlers take them.
+namespace {
+
+MouseButton ButtonOf(Qt::MouseButton b) {
+    switch (b) {
+        case Qt::LeftButton: return MouseButton::Left;
+        case Qt::RightButton: return MouseButton::Right;
+        case Qt::MiddleButton: return MouseButton::Middle;
+        default: return MouseButton::Other;
+    }
+}
+
+ShiftState ShiftOf(Qt::KeyboardModifiers mods) {
+    return ShiftState((mods & Qt::ShiftModifier ? kShift : 0) |
+                      (mods & Qt::AltModifier ? kAlt : 0) |
+                      (mods & Qt::ControlModifier ? kCtrl : 0));
+}
+
+}  // namespace
+
+bool TForm1::eventFilter(QObject* watched, QEvent* e) {
+    const QEvent::Type t = e->type();
+    if (t != QEvent::MouseMove && t != QEvent::MouseButtonPress &&
+        t != QEvent::MouseButtonRelease && t != QEvent::MouseButtonDblClick)
+        return QWidget::eventFilter(watched, e);
+    MouseSender sender;
+    if (watched == Panel1)
+        sender.kind = MouseSender::Panel1;
+    else if (watched == VTcursor)
+        sender.kind = MouseSender::VTcursor;
+    else
+        return QWidget::eventFilter(watched, e);
+    const auto* m = static_cast<QMouseEvent*>(e);
+    const QPoint p = m->position().toPoint();
+    const ShiftState shift = ShiftOf(m->modifiers());
+    switch (t) {
+        case QEvent::MouseMove: program_->Panel1MouseMove(sender, shift, p.x(), p.y()); break;
+        case QEvent::MouseButtonRelease:
+            program_->Panel1MouseUp(sender, ButtonOf(m->button()), shift, p.x(), p.y());
+            break;
+        default:  // a second press of a double click is a press too
+            program_->Panel1MouseDown(sender, ButtonOf(m->button()), shift, p.x(), p.y());
+            break;
+    }
+    // The cursor block's events are handled here: passed on, Panel1 would see them a second
+    // time. The right button's context menu follows either way.
+    return watched == VTcursor;
+}
+
+void TForm1::wheelEvent(QWheelEvent* e) {
+    const ShiftState shift = ShiftOf(e->modifiers());
+    // Some platforms turn a wheel with Shift held into a horizontal one.
+    const QPoint d = e->angleDelta();
+    const int delta = d.y() != 0 ? d.y() : (shift & kShift ? d.x() : 0);
+    if (program_->FormMouseWheel(shift, delta))
+        e->accept();
+    else
+        e->ignore();
 }
 
 // Key down, then the character unless the key down consumed it.

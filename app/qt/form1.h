@@ -18,6 +18,8 @@
 #include "core/qt/qt_host.h"
 #include "diagnostics/console_platform.h"
 #include "input/qt/key_map.h"
+#include "input/qt/qt_input_query.h"
+#include "input/qt/select_memo.h"
 #include "terminal/qt/qt_glyphs.h"
 #include "transfers/qt/qt_file_dialogs.h"
 
@@ -40,6 +42,7 @@ struct TForm1Setup {
     const ConsolePlatform* console = nullptr;  // the diagnostics console's blocks and processes
     FileDialogs* files = nullptr;
     Clipboard* clipboard = nullptr;
+    InputQuery* query = nullptr;  // the control-string box
 };
 
 // The real platform, built before the members that use it.
@@ -53,6 +56,7 @@ struct TForm1Platform {
     QtScreenFonts ownFonts_;
     QtFileDialogs ownFiles_;
     QtClipboard ownClipboard_;
+    QtInputQuery ownQuery_;
 };
 
 // The Qt view of the program: builds one Program, turns window events into its calls, paints
@@ -79,6 +83,7 @@ class TForm1 : public QWidget, private TForm1Platform, private ProgramView {
     void Timer3Timer() { program_->Timer3Timer(); }
     void Timer4Timer() { program_->Timer4Timer(); }
     void PopupMenu1Popup();
+    void MenuItem3Click() { program_->MenuItem3Click(); }
     void MenuItem1AClick(bool fromMenu) { program_->MenuItem1AClick(fromMenu); }
     void MenuItem1BClick() { program_->MenuItem1BClick(); }
     void MenuItem4A1and2Click(QAction* sender);
@@ -104,7 +109,9 @@ class TForm1 : public QWidget, private TForm1Platform, private ProgramView {
     QLabel* Image3 = nullptr;
     QLabel* VTcursor = nullptr;
     QWidget* Panel2 = nullptr;
+    QtSelectMemo* Memo1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
+    bool PopupAttached = true;  // detached while the select/copy view is shown
     QAction* MenuItem1A = nullptr;
     QAction* MenuItem1B = nullptr;
     QAction* MenuItem2A = nullptr;
@@ -119,6 +126,10 @@ class TForm1 : public QWidget, private TForm1Platform, private ProgramView {
     QMenu* MenuItem7 = nullptr;
     std::array<QAction*, 3> MenuItem7Item{};  // MenuItem7A..MenuItem7C
     QAction* MenuItem8 = nullptr;
+    QAction* MenuItem3 = nullptr;
+    QAction* MenuDivider1 = nullptr;
+    QAction* MenuDivider2 = nullptr;
+    QAction* MenuDivider3 = nullptr;
     QMenu* MenuItem9 = nullptr;
     QAction* MenuItem9A = nullptr;
     QAction* MenuItem9B = nullptr;
@@ -140,6 +151,8 @@ class TForm1 : public QWidget, private TForm1Platform, private ProgramView {
     void contextMenuEvent(QContextMenuEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;   // Panel1's and VTcursor's mouse
     bool focusNextPrevChild(bool) override { return false; }  // Tab is a key to send
 
   private:
@@ -159,6 +172,12 @@ class TForm1 : public QWidget, private TForm1Platform, private ProgramView {
     void Repaint() override;
     void SetTimer3(bool enabled, int intervalMs) override;
     void ResizeToCell() override;
+    // InputView
+    void ShowMemo(const std::string& text, int width, int height) override;
+    void HideMemo() override;
+    void PopupAtPointer() override;
+    void ShowBellPanel(const std::string& caption) override;
+    void ShowPopup(const QPoint& at);
 
     std::unique_ptr<QtGlyphRasterizer> glyphs_;
     std::unique_ptr<QtSoundPlayer> ownPlayer_;

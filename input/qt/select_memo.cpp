@@ -1,5 +1,7 @@
 #include "input/qt/select_memo.h"
 
+#include <QKeyEvent>
+
 namespace pelmora {
 
 namespace {
@@ -21,6 +23,9 @@ QtSelectMemo::QtSelectMemo(QWidget* panel1, std::function<QFont()> screenFont,
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setFrameShape(QFrame::NoFrame);
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    // No scroll bars, as the screen has none; the wheel and the keys still scroll it.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setToolTip(kHint);
     document()->setDocumentMargin(0);
     resize(SelectView::kHiddenWidth, SelectView::kHiddenHeight);
@@ -46,6 +51,15 @@ void QtSelectMemo::ShowMemo(const std::string& text, int width, int height) {
     show();
     raise();
     setFocus(Qt::OtherFocusReason);
+}
+
+void QtSelectMemo::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape: e->ignore(); return;
+    }
+    QPlainTextEdit::keyPressEvent(e);
 }
 
 void QtSelectMemo::HideMemo() {

@@ -21,6 +21,10 @@ class QtSelectMemo final : public QPlainTextEdit, public SelectViewControl {
     void ShowMemo(const std::string& text, int width, int height) override;
     void HideMemo() override;
 
+  protected:
+    // Enter and Escape are not the memo's: they go on to the window, which leaves the view.
+    void keyPressEvent(QKeyEvent* e) override;
+
   private:
     std::function<QFont()> screenFont_;
     std::function<void(bool)> attachPopup_;

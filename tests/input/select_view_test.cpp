@@ -95,5 +95,24 @@ TEST(SelectView, ShownOverTheCharacterAreaAsASnapshotUntilEnterOrEscapeIsRelease
     }
 }
 
+TEST(SelectView, TheEnterThatChoseTheViewInTheMenuDoesNotLeaveIt) {
+    SelectFixture f;
+    uint16_t enter = kVkReturn;
+    f.keyboard.FormKeyDown(enter, 0);  // seen before the view shows: the menu's Enter
+    f.view.MenuItem3Click();
+    enter = kVkReturn;
+    f.keyboard.FormKeyUp(enter, 0);
+    EXPECT_TRUE(f.memo.shown);
+    uint16_t escape = kVkEscape;
+    f.keyboard.FormKeyDown(escape, 0);
+    enter = kVkReturn;
+    f.keyboard.FormKeyUp(enter, 0);  // another key's press does not count
+    EXPECT_TRUE(f.memo.shown);
+    escape = kVkEscape;
+    f.keyboard.FormKeyUp(escape, 0);
+    EXPECT_FALSE(f.memo.shown);
+    EXPECT_EQ(f.send.sent, "");
+}
+
 }  // namespace
 }  // namespace pelmora::test

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <QActionGroup>
 #include <QtTest>
 #include <memory>
 #include <string>
@@ -142,6 +143,8 @@ class MainWindowTest : public QObject {
     void offlineEchoShowsTypedKeysOnTheLocalScreen();
     void popupMenuOffersConnectOrDisconnectAndClearsAndResets();
     void popupMenuOffersPasteAndLogAsTheyStand();
+    void popupMenuLayoutAndTheSelectView();
+    void hotKeysReachTheWindowsControls();
     void timer4ShowsAWaitingDeferredMessage();
     void exitSavesClosesAndFadesOut();
     void connectsToAPtySendsKeysAndShowsTextAndGraphics();
@@ -450,6 +453,75 @@ void MainWindowTest::popupMenuOffersPasteAndLogAsTheyStand() {
     QVERIFY(f.MenuItem2A->isVisible());
     f.Link().LinkState.store(0);
     QFile::remove(log);
+}
+
+void MainWindowTest::popupMenuLayoutAndTheSelectView() {
+    FakeWindow w;
+    TForm1& f = *w.form;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.ApplicationPropertiesActivate();
+    // The items of the subsystems present, top to bottom; "-" a separator.
+    QStringList layout;
+    for (QAction* a : f.PopupMenu1->actions())
+        layout << (a->isSeparator() ? QString("-") : a->text());
+    QCOMPARE(layout, (QStringList{"CONNECT", "DISCONNECT", "LOG to file", "STOP logging",
+                                  "select/copy text", "paste", "CANCEL paste", "-", "screen font",
+                                  "font colour", "dimmable text", "palette editor", "-",
+                                  "clear/reset", "diagnostics", "exit", "-",
+                                  "Pelmora64 - made by the Pelmora developers"}));
+    // The radio submenus with what is selected at start.
+    auto radio = [](QMenu* m) {
+        QStringList items;
+        for (QAction* a : m->actions())
+            items << (a->isChecked() ? "*" : "") + a->text() +
+                         (a->actionGroup() && a->actionGroup()->isExclusive() ? "" : "!");
+        return items;
+    };
+    QCOMPARE(radio(f.MenuItem6), (QStringList{"Red", "Green", "Yellow", "Blue", "Magenta", "Cyan",
+                                              "*WHITE", "swap B/W"}));
+    QCOMPARE(radio(f.MenuItem7), (QStringList{"*enabled", "bright #1", "bright #2"}));
+    QCOMPARE(radio(f.MenuItem10), (QStringList{"*off", "Rx Data -> console", "VT and GFX codes"}));
+    QStringList clear;
+    for (QAction* a : f.MenuItem9->actions()) clear << a->text();
+    QCOMPARE(clear, (QStringList{"graphics layer", "text layer", "ring buffer", "RESET terminal"}));
+
+    const std::string text = "row one   \r\nrow two";
+    f.Term().Feed(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    QVERIFY(f.Memo1->isHidden());
+    f.MenuItem3->trigger();
+    QVERIFY(f.Memo1->isVisible());
+    QCOMPARE(f.Memo1->parentWidget(), f.Panel1);
+    QCOMPARE(f.Memo1->geometry(), QRect(QPoint(0, 0), f.Panel1->size()));
+    QCOMPARE(f.Memo1->toPlainText().left(16), QString("row one\nrow two\n"));
+    QCOMPARE(f.Memo1->font().family(), QFontInfo(f.Memo1->font()).family());
+    QVERIFY(!f.PopupAttached);
+    QVERIFY(f.Keys().Memo1Visible);
+    QTest::keyClick(f.Memo1, Qt::Key_Escape);
+    QVERIFY(f.Memo1->isHidden());
+    QVERIFY(f.PopupAttached);
+    QVERIFY(!f.Keys().Memo1Visible);
+}
+
+void MainWindowTest::hotKeysReachTheWindowsControls() {
+    FakeWindow w;
+    TForm1& f = *w.form;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.ApplicationPropertiesActivate();
+    f.Prog().Bell.BellVolume = 50;
+    QTest::keyClick(&f, Qt::Key_Period, Qt::AltModifier);
+    QCOMPARE(int(f.Prog().Bell.BellVolume.load()), 55);
+    QVERIFY(f.Panel2->isVisible());
+    QCOMPARE(f.Label[9]->text(), QString("BELL volume:\n") + QString(11, '|') + QString(9, '-'));
+    QCOMPARE(f.Panel2->x(), (f.Panel1->width() - f.Panel2->width()) / 2);
+    QCOMPARE(f.Panel2->y(), (f.Panel1->height() - f.Panel2->height()) / 2);
+    w.Tick(200);
+    QVERIFY(f.Panel2->isHidden());
+
+    QTest::keyClick(&f, Qt::Key_2, Qt::ControlModifier);
+    QVERIFY(f.Prog().LampTest);
+    QCOMPARE(w.dialogs.log, std::string("\r      lamp test is ON      \r\n"));
 }
 
 void MainWindowTest::timer4ShowsAWaitingDeferredMessage() {

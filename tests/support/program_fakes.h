@@ -86,14 +86,30 @@ class RecordingView final : public ProgramView {
     void ApplyStatus(const StatusView& view) override {
         ++statusApplied;
         if (view.Caption.changed) caption = view.Caption.value;
+        if (view.HidePanel2) bellPanelShown = false;
     }
     void PlaceCursorBlock(int left, int top) override {
         cursorLeft = left;
         cursorTop = top;
     }
-    void HideBellPanel() override { calls.push_back("HideBellPanel"); }
+    void HideBellPanel() override {
+        calls.push_back("HideBellPanel");
+        bellPanelShown = false;
+    }
     void Repaint() override { ++repaints; }
     void ResizeToCell() override { calls.push_back("ResizeToCell"); }
+    void ShowMemo(const std::string& text, int width, int height) override {
+        memoShown = true;
+        memoText = text;
+        memoWidth = width;
+        memoHeight = height;
+    }
+    void HideMemo() override { memoShown = false; }
+    void PopupAtPointer() override { ++popups; }
+    void ShowBellPanel(const std::string& caption) override {
+        bellPanelShown = true;
+        bellCaption = caption;
+    }
 
     std::vector<std::string> calls;
     std::vector<int> opacities;
@@ -104,6 +120,32 @@ class RecordingView final : public ProgramView {
     int statusApplied = 0;
     int cursorLeft = -1, cursorTop = -1;
     int repaints = 0;
+    bool memoShown = false;
+    std::string memoText;
+    int memoWidth = 0, memoHeight = 0;
+    int popups = 0;
+    bool bellPanelShown = false;
+    std::string bellCaption;
+};
+
+// Answers the input box from the test's text, noting what it was asked and whether the
+// program's DialogOpen was set meanwhile.
+class FakeInputQuery final : public InputQuery {
+  public:
+    bool Ask(std::string_view c, std::string_view p, std::string& value) override {
+        ++asked;
+        caption = c;
+        prompt = p;
+        sawDialogOpen = dialogOpen && *dialogOpen;
+        value = answer;
+        return !cancel;
+    }
+    std::string answer;
+    bool cancel = false;
+    int asked = 0;
+    std::string caption, prompt;
+    const bool* dialogOpen = nullptr;
+    bool sawDialogOpen = false;
 };
 
 }  // namespace pelmora::test

@@ -1,0 +1,27 @@
+// What the popup menu shows each time it opens: which of the paired items are offered, whether
+// the paste sources can be chosen, and which diagnostics item is selected.
+#pragma once
+
+#include <cstdint>
+
+namespace pelmora {
+
+// The facts the menu is brought in line with.
+struct PopupMenuFacts {
+    int32_t LinkState = 0;
+    bool Logging = false;
+    uint32_t PastePos = 0;  // 0: no paste in progress
+    int DiagMode = 0;
+};
+
+struct PopupMenuState {
+    bool ConnectVisible = true;       // "CONNECT", else "DISCONNECT"
+    bool LogVisible = true;           // "LOG to file", else "STOP logging"
+    bool PasteVisible = true;         // "paste", else "CANCEL paste"
+    bool PasteSourcesEnabled = true;  // "from clipboard", "from text file"
+    int DiagSelection = -1;  // 0 "off", 1 "Rx Data -> console", 2 "VT and GFX codes"; -1 as it was
+};
+
+PopupMenuState PopupMenu1Popup(const PopupMenuFacts& f);
+
+}  // namespace pelmora
