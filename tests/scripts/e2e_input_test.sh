@@ -207,7 +207,7 @@ sleep 0.3
 xdotool mousemove --window "$win" 200 150 click 3
 sleep 0.5
 import -window root "$work/popup_full.png"
-convert "$work/popup_full.png" -crop "$((WIN_WIDTH + 100))x$((WIN_HEIGHT + 20))+${WIN_X}+${WIN_Y}" \
+convert "$work/popup_full.png" -crop "$((WIN_WIDTH + 100))x$((WIN_HEIGHT + 120))+${WIN_X}+${WIN_Y}" \
   +repage "$out_dir/e2e_popup.png"
 echo "screenshot: $out_dir/e2e_popup.png"
 xdotool key Escape
