@@ -62,7 +62,10 @@ void InputCommands::Signal(LineSignal s) {
     SerialLink& link = program_.Link;
     if (link.Link() != kLinkConnected) return;
     // A line that cannot be switched is left as it is; nothing to tell the user.
-    link.Io().Escape(link.PortHandle.load(std::memory_order_acquire), kFunction[int(s)]);
+    try {
+        link.Io().Escape(link.PortHandle.load(std::memory_order_acquire), kFunction[int(s)]);
+    } catch (...) {
+    }
 }
 
 bool InputCommands::AskControlString(std::string& text) {

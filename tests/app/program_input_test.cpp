@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ class SignalTap final : public PortIo {
                                       "rts off", "break on", "break off"};
         signals.push_back(names[int(f)]);
         real.Escape(fd, f);
+        if (throwing) throw std::runtime_error("escape");
         return failing ? 5 : 0;  // a failure must change nothing
     }
     int ModemStatus(PortFd fd, uint32_t& bits) override { return real.ModemStatus(fd, bits); }
@@ -48,6 +50,7 @@ class SignalTap final : public PortIo {
 
     std::vector<std::string> signals;
     bool failing = false;
+    bool throwing = false;
     PosixPortIo real;
 };
 
@@ -238,6 +241,9 @@ TEST_F(InputFixture, LineSignalsOnlyWhileConnectedAndFailuresChangeNothing) {
     Key('4', kAlt);
     Key('1', kAlt | kShift);  // Shift: no command
     EXPECT_EQ(io.signals, (std::vector<std::string>{"dtr on", "dtr off", "rts on", "rts off"}));
+    io.throwing = true;
+    Key('1', kAlt);  // a fault of the port call stays in the handler
+    EXPECT_EQ(io.signals.size(), 5u);
     EXPECT_EQ(p().Link.Link(), kConnected);
     EXPECT_EQ(dialogs.count, 0);
     EXPECT_EQ(Sent(), "");
