@@ -1,6 +1,10 @@
 // lrzsz's rx and sx as the far end of a link under test: each runs on a pty of its own, and
 // a bridge thread joins that pty to the link's. The upload's stand-in board answers the CAN
 // with ACK and starts rx when the command comes again.
+//
+// The peer's pty is made raw before the peer exists: a new pty is cooked, and there NAK is
+// the line-kill character, so a NAK bridged across before the peer had set its own modes
+// would be eaten by the line discipline.
 #pragma once
 
 #include <fcntl.h>
@@ -26,15 +30,16 @@ class PeerProcess {
         master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
         const std::string slave = ptsname(master);
+        held = open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios t{};
+        if (held < 0 || tcgetattr(held, &t) != 0) return false;
+        cfmakeraw(&t);
+        if (tcsetattr(held, TCSANOW, &t) != 0) return false;
         pid = fork();
         if (pid < 0) return false;
         if (pid == 0) {
             setsid();
-            int s = open(slave.c_str(), O_RDWR);
-            termios t{};
-            tcgetattr(s, &t);
-            cfmakeraw(&t);
-            tcsetattr(s, TCSANOW, &t);
+            int s = open(slave.c_str(), O_RDWR);  // becomes the controlling tty
             int null = open("/dev/null", O_WRONLY);
             dup2(s, 0);
             dup2(s, 1);
@@ -48,6 +53,22 @@ class PeerProcess {
             _exit(127);
         }
         return true;
+    }
+    // True once the peer is blocked reading its stdin (it has set its modes and listens),
+    // within the bound.
+    bool WaitReading(int boundMs = 20000) const {
+        const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+        for (int waited = 0; waited < boundMs; ++waited) {
+            char buf[64] = {};
+            const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) return false;
+            const ssize_t n = read(fd, buf, sizeof buf - 1);
+            close(fd);
+            // "<syscall number> <first argument> ...": read(2) is 0, stdin is 0x0.
+            if (n > 0 && strncmp(buf, "0 0x0 ", 6) == 0) return true;
+            usleep(1000);
+        }
+        return false;
     }
     // The exit status once the process has ended, or -1 while it runs.
     int Poll() {
@@ -65,8 +86,12 @@ class PeerProcess {
             waitpid(pid, nullptr, 0);
         }
         if (master >= 0) close(master);
+        if (held >= 0) close(held);
     }
     int master = -1;
+    // The slave, held open for the peer's life: a master whose slave is not open polls as
+    // hung up, and the bridge would block reading it before the peer had opened its side.
+    int held = -1;
     pid_t pid = -1;
     int status = -1;
 };
@@ -92,6 +117,8 @@ class Bridge {
         stop_ = true;
         thread_.join();
     }
+    // Set once the peer has been started (its PeerProcess may then be read).
+    std::atomic<bool> peerStarted{false};
     std::atomic<bool> peerDone{false};
     std::atomic<int> peerStatus{-1};
 
@@ -99,6 +126,7 @@ class Bridge {
     template <typename Board, typename Start>
     void Run(int link, Board& board, Start& start, bool startNow) {
         PeerProcess* peer = startNow ? start() : nullptr;
+        if (peer) peerStarted = true;
         char buf[4096];
         while (!stop_) {
             pollfd p[2] = {{link, POLLIN, 0}, {peer ? peer->master : -1, POLLIN, 0}};
@@ -108,6 +136,7 @@ class Bridge {
                 for (ssize_t i = 0; i < n && !peer; ++i)
                     if (board(uint8_t(buf[i]))) {
                         peer = start();
+                        if (peer) peerStarted = true;
                         // Whatever followed the command belongs to the peer.
                         if (peer && i + 1 < n) WriteAll(peer->master, buf + i + 1, n - i - 1);
                         n = 0;

@@ -81,8 +81,9 @@ class PtyPair {
 };
 
 // Waits in real time for cond, up to two seconds.
-inline bool Eventually(const std::function<bool()>& cond) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+inline bool Eventually(const std::function<bool()>& cond,
+                       std::chrono::milliseconds bound = std::chrono::seconds(2)) {
+    auto until = std::chrono::steady_clock::now() + bound;
     while (!cond()) {
         if (std::chrono::steady_clock::now() > until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -23,6 +23,9 @@ using test::LiveLink;
 using test::PeerProcess;
 using test::TempDir;
 
+// Generous: on a loaded machine the peers start and end slowly.
+constexpr std::chrono::milliseconds kPeerBound = std::chrono::seconds(20);
+
 bool HaveLrzsz() {
     return system("command -v rx >/dev/null 2>&1 && command -v sx >/dev/null 2>&1") == 0;
 }
@@ -106,7 +109,7 @@ TEST_F(LrzszFixture, UploadsToRxByteForByte) {
         screen.clear();
         XmodemDriver d = Driver();
         EXPECT_EQ(d.Upload(files, dialogs, fileNameUp, cancel), XmodemResult::Done) << screen;
-        ASSERT_TRUE(test::Eventually([&] { return bridge.peerDone.load(); }));
+        ASSERT_TRUE(test::Eventually([&] { return bridge.peerDone.load(); }, kPeerBound));
         EXPECT_EQ(bridge.peerStatus.load(), 0);
 
         std::string text;
@@ -132,11 +135,14 @@ TEST_F(LrzszFixture, DownloadsFromSxByteForByte) {
         Bridge bridge(live.pty.master, [&]() -> PeerProcess* {
             return sx.Spawn({"sx", "-b", "-q", source}, dir.path) ? &sx : nullptr;
         });
+        // The download's one NAK goes out at once, as it would to a board already running sx.
+        ASSERT_TRUE(test::Eventually([&] { return bridge.peerStarted.load(); }, kPeerBound));
+        ASSERT_TRUE(sx.WaitReading());
         files.answers = {saved};
         screen.clear();
         XmodemDriver d = Driver();
         EXPECT_EQ(d.Download(files, dialogs, fileNameDown, cancel), XmodemResult::Done) << screen;
-        ASSERT_TRUE(test::Eventually([&] { return bridge.peerDone.load(); }));
+        ASSERT_TRUE(test::Eventually([&] { return bridge.peerDone.load(); }, kPeerBound));
         EXPECT_EQ(bridge.peerStatus.load(), 0);
 
         // sx pads the last block with SUB; the save adds CR LF.
