@@ -359,7 +359,7 @@ void Program::StopTheTimers() {
 // Nothing more goes into the log or the trace.
 void Program::StopLogging() {
     Term.screen.Logging = false;
-    Trace.DiagMode.store(0, std::memory_order_release);
+    Trace.DiagMode.store(kDiagOff, std::memory_order_release);
 }
 
 void Program::SaveConfig() {

@@ -47,7 +47,7 @@ class TCheckThread;
 class Program;
 
 // What the program asks of its window. Each call is a fact the window shows; none asks it to
-// decide anything. The headless tool shows nothing (HeadlessView).
+// decide anything. The headless tool shows nothing (HeadlessView below).
 class ProgramView : public InputView {
   public:
     virtual ~ProgramView() = default;
@@ -62,12 +62,13 @@ class ProgramView : public InputView {
     virtual void HideBellPanel() = 0;  // Panel2
     virtual void Repaint() = 0;        // the composed picture changed
     // Timer3 stops while an XMODEM transfer runs and ticks faster while a paste does.
-    virtual void SetTimer3(bool enabled, int intervalMs) {}
+    virtual void SetTimer3(bool /*enabled*/, int /*intervalMs*/) {}
     // The cell changed size and both layers with it: the frame, the layers, the cursor block
     // and the window follow, the window keeping its position.
     virtual void ResizeToCell() {}
 };
 
+// Shows nothing; keeps Timer3's setting for the loop that runs the timers in its place.
 class HeadlessView final : public ProgramView {
   public:
     void CreateControls() override {}
@@ -79,6 +80,12 @@ class HeadlessView final : public ProgramView {
     void PlaceCursorBlock(int, int) override {}
     void HideBellPanel() override {}
     void Repaint() override {}
+    void SetTimer3(bool enabled, int intervalMs) override {
+        Timer3Enabled = enabled;
+        Timer3Interval = intervalMs;
+    }
+    bool Timer3Enabled = true;
+    int Timer3Interval = PasteEngine::kIdleInterval;
 };
 
 // The parts that run on their own: the device watch and the two worker threads. The window and

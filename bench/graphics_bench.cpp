@@ -2,6 +2,8 @@
 // 640 x 384 layer; and LINE commands through the whole receive pipeline.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -24,9 +26,14 @@ struct Stream {
     int64_t commands = 0;
     std::vector<std::pair<int, int>> marks;  // pixels the stream must have drawn
 
-    void Add(const char* fmt, auto... args) {
+    // Checked as printf formats at every call.
+    __attribute__((format(printf, 2, 3))) void Add(const char* fmt, ...) {
         char text[256];
-        int n = std::snprintf(text, sizeof text, fmt, args...);
+        va_list args;
+        va_start(args, fmt);
+        int n = std::vsnprintf(text, sizeof text, fmt, args);
+        va_end(args);
+        n = std::clamp(n, 0, int(sizeof text) - 1);
         bytes.push_back(0x10);
         bytes.insert(bytes.end(), text, text + n);
         bytes.push_back('\r');
@@ -119,7 +126,7 @@ std::string MarksDrawn(const GraphicsLayer& layer, const Stream& s) {
 // that answers, or that did not draw what it should, fails the run.
 void Run(benchmark::State& state, const Stream& s, const Check& check,
          GraphicsLayer layer = GraphicsLayer()) {
-    RecordingSend send{2, false};
+    RecordingSend send{kLinkConnected, false};
     GfxFilter filter(layer, send);
     size_t out = 0;
     for (auto _ : state) {
@@ -181,7 +188,7 @@ void BM_GfxScrollWholeLayer16(benchmark::State& state) {
 void BM_PipelineLine300(benchmark::State& state) {
     const Stream s = Lines(4096);
     FakeClock clock;
-    RecordingSend send{2, false};
+    RecordingSend send{kLinkConnected, false};
     BlockGlyphRasterizer glyphs;
     auto rx = std::make_unique<RxRing>();
     auto term = std::make_unique<Terminal>(clock, *rx, send);

@@ -16,7 +16,7 @@ namespace {
 void BM_Pipeline(benchmark::State& state, bench::StreamKind kind) {
     const std::vector<uint8_t> data = bench::MakeStream(kind, size_t(4) << 20);
     FakeClock clock;
-    RecordingSend send{0, false};
+    RecordingSend send{kLinkOffline, false};
     BlockGlyphRasterizer glyphs;
     auto rx = std::make_unique<RxRing>();
     auto term = std::make_unique<Terminal>(clock, *rx, send);

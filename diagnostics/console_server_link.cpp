@@ -1,5 +1,7 @@
 #include "diagnostics/console_server_link.h"
 
+#include "core/message_text.h"
+
 namespace pelmora {
 
 ConsoleServerLink::ConsoleServerLink(DiagTrace& trace, Clock& clock, Dialogs& dialogs,
@@ -7,15 +9,15 @@ ConsoleServerLink::ConsoleServerLink(DiagTrace& trace, Clock& clock, Dialogs& di
     : trace_(trace), clock_(clock), dialogs_(dialogs), platform_(platform) {}
 
 ConsoleServerLink::~ConsoleServerLink() {
-    trace_.DiagMode.store(0, std::memory_order_release);
+    trace_.DiagMode.store(kDiagOff, std::memory_order_release);
     watcher_.reset();
     trace_.Detach();
 }
 
 void ConsoleServerLink::SelectMode(int32_t mode) {
-    if (mode < 0 || mode > 2) return;
-    if (mode == 0) {
-        trace_.DiagMode.store(0, std::memory_order_release);
+    if (mode < kDiagOff || mode > kDiagSequences) return;
+    if (mode == kDiagOff) {
+        trace_.DiagMode.store(kDiagOff, std::memory_order_release);
         return;
     }
     if (!watcher_ && !CreateRing()) return;
@@ -25,14 +27,14 @@ void ConsoleServerLink::SelectMode(int32_t mode) {
 }
 
 std::string ConsoleServerLink::NoServerLines() {
-    return "\r      No Console Server Found      \r";
+    return OneLineMessage("No Console Server Found");
 }
 
 std::string ConsoleServerLink::InfoLines() const {
-    const std::string gap(6, ' ');
     if (!ServerRunning()) return NoServerLines();
-    return "\r" + gap + "Console Server is Running" + gap + "\r" + gap + "id = " + ConsoleRingName +
-           gap + "\r";
+    std::string m = OneLineMessage("Console Server is Running");
+    AppendMessageLine(m, "id = " + ConsoleRingName);
+    return m;
 }
 
 bool ConsoleServerLink::CreateRing() {

@@ -86,7 +86,7 @@ const uint8_t kFail = kTraceFail;
 }  // namespace
 
 void DiagTrace::RxDump(const uint8_t* data, size_t n) {
-    if (DiagMode.load(std::memory_order_acquire) != 1) return;
+    if (DiagMode.load(std::memory_order_acquire) != kDiagReceived) return;
     Producer p(*this);
     ConsoleRing* ring = p.Ring();
     if (!ring) return;
@@ -127,7 +127,7 @@ void DiagTrace::RxDump(const uint8_t* data, size_t n) {
 }
 
 void DiagTrace::EscPass(std::string_view seq) {
-    if (DiagMode.load(std::memory_order_acquire) != 2) return;
+    if (DiagMode.load(std::memory_order_acquire) != kDiagSequences) return;
     Producer p(*this);
     ConsoleRing* ring = p.Ring();
     if (!ring) return;
@@ -138,7 +138,7 @@ void DiagTrace::EscPass(std::string_view seq) {
 }
 
 void DiagTrace::EscFail(std::string_view seq) {
-    if (DiagMode.load(std::memory_order_acquire) != 2) return;
+    if (DiagMode.load(std::memory_order_acquire) != kDiagSequences) return;
     Producer p(*this);
     ConsoleRing* ring = p.Ring();
     if (!ring) return;
@@ -149,7 +149,7 @@ void DiagTrace::EscFail(std::string_view seq) {
 }
 
 void DiagTrace::DlePass(std::string_view cmd) {
-    if (DiagMode.load(std::memory_order_acquire) != 2) return;
+    if (DiagMode.load(std::memory_order_acquire) != kDiagSequences) return;
     Producer p(*this);
     ConsoleRing* ring = p.Ring();
     if (!ring) return;
@@ -163,7 +163,7 @@ void DiagTrace::DlePass(std::string_view cmd) {
 }
 
 void DiagTrace::DleFail(std::string_view cmd) {
-    if (DiagMode.load(std::memory_order_acquire) != 2) return;
+    if (DiagMode.load(std::memory_order_acquire) != kDiagSequences) return;
     Producer p(*this);
     ConsoleRing* ring = p.Ring();
     if (!ring) return;

@@ -24,14 +24,19 @@ enum TraceColour : uint8_t {
     kTraceFail = 0xCF,    // bright white on red
 };
 
+// The trace modes: off, received data, escape sequences and graphics commands.
+inline constexpr int32_t kDiagOff = 0;
+inline constexpr int32_t kDiagReceived = 1;
+inline constexpr int32_t kDiagSequences = 2;
+
 class DiagTrace final : public TraceSink, public RxBlockSink {
   public:
     explicit DiagTrace(const TimeOfDay& time) : time_(time) {}
     DiagTrace() : time_(localTime_) {}  // the system's local time
 
-    // 0 off, 1 received data, 2 escape sequences and graphics commands. Written by the menu
-    // (main thread) and reset by the server watcher; each producer tests it itself.
-    std::atomic<int32_t> DiagMode{0};
+    // One of the kDiag values. Written by the menu (main thread) and reset by the server
+    // watcher; each producer tests it itself.
+    std::atomic<int32_t> DiagMode{kDiagOff};
 
     // The mapped ring, once diagnostics have been switched on; until then nothing is written.
     // Detaching waits until no producer is inside the ring, so the block can then be unmapped.

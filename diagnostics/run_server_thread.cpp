@@ -53,7 +53,7 @@ void TRunServerThread::Pass() {
     if (!message.empty()) messages_.ShowServerMessage(message);
 
     ServerRunning.store(false, std::memory_order_release);
-    trace_.DiagMode.store(0, std::memory_order_release);
+    trace_.DiagMode.store(kDiagOff, std::memory_order_release);
     RingFlushCountdown.store(kFlushAfterPasses, std::memory_order_release);
 }
 

@@ -22,7 +22,7 @@ namespace {
 // Answers are only legal while connected, and never empty or over 255 bytes.
 class CheckingSend final : public SendPath {
   public:
-    int32_t LinkState() const override { return connected ? 2 : 0; }
+    int32_t LinkState() const override { return connected ? kLinkConnected : kLinkOffline; }
     uint32_t PastePos() const override { return 0; }
     bool SendString(std::string_view s) override {
         if (!connected || s.empty() || s.size() > 255) __builtin_trap();

@@ -21,7 +21,7 @@ class PumpHooks {
   public:
     virtual ~PumpHooks() = default;
     virtual void StatusWork() {}
-    virtual void PlaceCursorBlock(int left, int top) {}
+    virtual void PlaceCursorBlock(int /*left*/, int /*top*/) {}
 };
 
 class ReceivePump {

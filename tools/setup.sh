@@ -50,9 +50,10 @@ case "$mode" in
     trap 'rm -f "$log"' EXIT
     ctest_status=0
     ctest --test-dir build --output-on-failure -j"$jobs" | tee "$log" || ctest_status=$?
-    # The same suite built by clang, which rejects some code gcc lets through.
+    # The same suite built by clang, which rejects some code gcc lets through; the benchmarks
+    # are built there too, not run.
     cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DPELMORA_BENCH=OFF -DPELMORA_WERROR=ON >/dev/null
+      -DPELMORA_WERROR=ON >/dev/null
     cmake --build build-clang -j"$jobs"
     ctest --test-dir build-clang --output-on-failure -j"$jobs" | tee -a "$log" || ctest_status=$?
     # The byte filters under libFuzzer with address and undefined-behaviour checks, briefly.

@@ -1,5 +1,6 @@
 #include "transfers/xmodem_driver.h"
 
+#include "core/message_text.h"
 #include "transfers/dialog_options.h"
 #include "transfers/text_file.h"
 
@@ -9,11 +10,9 @@ namespace {
 constexpr size_t kMaxSend = 255;  // SendString takes at most this much at once
 
 std::string FileMessage(std::string_view head, std::string_view name) {
-    std::string m = "\r      ";
-    m += head;
-    m += name;
-    m += "      \r";
-    return m;
+    std::string line(head);
+    line += name;
+    return OneLineMessage(line);
 }
 }  // namespace
 

@@ -496,9 +496,9 @@ void TForm1::PopupMenu1Popup() {
     MenuItem1B->setVisible(!m.ConnectVisible);
     // The server's end resets the mode behind the menu's back.
     switch (m.DiagSelection) {
-        case 0: MenuItem10A->setChecked(true); break;
-        case 1: MenuItem10B->setChecked(true); break;
-        case 2: MenuItem10C->setChecked(true); break;
+        case kDiagOff: MenuItem10A->setChecked(true); break;
+        case kDiagReceived: MenuItem10B->setChecked(true); break;
+        case kDiagSequences: MenuItem10C->setChecked(true); break;
     }
     MenuItem2A->setVisible(m.LogVisible);
     MenuItem2B->setVisible(!m.LogVisible);
@@ -555,9 +555,9 @@ void TForm1::MenuItem9MultiClick(QAction* sender) {
 
 void TForm1::MenuItem10MultiClick(QAction* sender) {
     int32_t mode = -1;
-    if (sender == MenuItem10A) mode = 0;
-    if (sender == MenuItem10B) mode = 1;
-    if (sender == MenuItem10C) mode = 2;
+    if (sender == MenuItem10A) mode = kDiagOff;
+    if (sender == MenuItem10B) mode = kDiagReceived;
+    if (sender == MenuItem10C) mode = kDiagSequences;
     if (mode < 0) return;
     sender->setChecked(true);
     program_->MenuItem10MultiClick(mode);

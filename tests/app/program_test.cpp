@@ -43,7 +43,8 @@ class RecordingConfig final : public ConfigStore {
         loggingAtSave = p.Term.screen.Logging;
         if (view) timersRunningAtSave = view->timersRunning;
     }
-    bool ReadPaletteFile(const std::string& path, std::array<ColourValue, 16>& palette) override {
+    bool ReadPaletteFile(const std::string& /*path*/,
+                         std::array<ColourValue, 16>& palette) override {
         ++paletteReads;
         palette[0] = 0x123456;
         return paletteReadable;
@@ -355,12 +356,12 @@ TEST_F(ProgramFixture, ShutDownStopsTheTimersSavesClosesTheLogThenThePortAndFade
 
 TEST_F(ProgramFixture, Timer4ShowsAWaitingMessageOnceAndReturnsItsCode) {
     Program& p = Started();
-    EXPECT_EQ(p.Timer4Timer(), 0);
-    p.Link.PostPending(37, "/dev/ttyUSB0", 2);
-    EXPECT_EQ(p.Timer4Timer(), 37);
+    EXPECT_EQ(p.Timer4Timer(), kMsgNone);
+    p.Link.PostPending(kErrDeviceGone, "/dev/ttyUSB0", 2);
+    EXPECT_EQ(p.Timer4Timer(), kErrDeviceGone);
     EXPECT_EQ(dialogs.count, 1);
     EXPECT_NE(dialogs.log.find("Unable to locate serial port:"), std::string::npos);
-    EXPECT_EQ(p.Timer4Timer(), 0);
+    EXPECT_EQ(p.Timer4Timer(), kMsgNone);
     EXPECT_EQ(dialogs.count, 1);
 }
 

@@ -126,7 +126,7 @@ TEST(StatusBar, StampWrittenAfterTheClockReadCountsAsNow) {
 
 TEST(StatusBar, StalledThreadCountsFromHeartbeatInYellowWhileReading) {
     StatusFixture f;
-    f.in.LinkState = 2;
+    f.in.LinkState = kLinkConnected;
     f.in.LastRxTime -= 5000;
     f.in.LastTxTime -= 7000;
     f.in.SerialHeartbeat -= 400;
@@ -140,7 +140,7 @@ TEST(StatusBar, StalledThreadCountsFromHeartbeatInYellowWhileReading) {
     EXPECT_EQ(f.bar.View.Pointer.value, PointerShape::Hourglass);
 
     // Offline a stall still shows the time labels.
-    f.in.LinkState = 0;
+    f.in.LinkState = kLinkOffline;
     f.clock.Advance(250);
     f.Tick();
     EXPECT_TRUE(f.Label(2).Visible.value);
@@ -257,7 +257,7 @@ TEST(StatusBar, CaptionFollowsLinkStateChangesOnly) {
     EXPECT_EQ(f.bar.View.Caption.value, "Graphical VT Terminal (win32)   build: 27-dec-2021");
     EXPECT_EQ(f.bar.View.Title.value, "offline");
 
-    f.in.LinkState = 2;
+    f.in.LinkState = kLinkConnected;
     f.in.BaudRate = 38400;
     f.Tick();
     EXPECT_EQ(f.bar.View.Caption.value,
@@ -371,7 +371,7 @@ TEST(StatusBar, LabelVisibility) {
 
 TEST(StatusBar, NothingIsAssignedWhenNothingChanged) {
     StatusFixture f;
-    f.in.LinkState = 2;
+    f.in.LinkState = kLinkConnected;
     f.Tick();
     f.Fresh();
     f.Tick();  // same blink phase, same clock
@@ -431,7 +431,7 @@ TEST(StatusBar, InactivePictureInTheTopRightCorner) {
 
 TEST(StatusBar, BreakHeldFromTheTickThatFindsZeroTillItPasses200) {
     StatusFixture f;
-    f.in.LinkState = 2;
+    f.in.LinkState = kLinkConnected;
     f.bar.BreakTimer = 0;
     std::vector<size_t> callsAfterTick;
     for (int i = 0; i < 15; ++i) {
@@ -461,7 +461,7 @@ TEST(StatusBar, LinkPortOnAPtyReportsNoModemLinesAndTakesABreak) {
     link.PortHandle.store(fd);
     link.PortName.Store(pty.slavePath);
     link.BaudRate.store(115200);
-    link.LinkState.store(2);
+    link.LinkState.store(kConnected);
     link.SerialHeartbeat.store(clock.NowMs());
     link.Rx().Push('x');
 

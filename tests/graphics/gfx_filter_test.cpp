@@ -244,7 +244,8 @@ TEST(GfxFilter, SizeQueryIsAnsweredOnlyWhileConnectedAndNotPasting) {
         uint32_t paste;
         const char* sent;
     };
-    for (const Case& c : {Case{2, 0, "120, 100\r"}, Case{0, 0, ""}, Case{2, 3, ""}}) {
+    for (const Case& c : {Case{kLinkConnected, 0, "120, 100\r"}, Case{kLinkOffline, 0, ""},
+                          Case{kLinkConnected, 3, ""}}) {
         GfxFixture f;
         f.send.link = c.link;
         f.send.paste = c.paste;

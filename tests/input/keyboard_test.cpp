@@ -12,7 +12,7 @@ namespace {
 using namespace std::string_literals;
 
 struct KeyFixture : TerminalFixture {
-    KeyFixture() { send.link = 2; }
+    KeyFixture() { send.link = kLinkConnected; }
     // Key down, then the character unless the key was consumed, as the window delivers.
     void Press(uint16_t vk, ShiftState shift, int ch = -1) {
         keyboard.FormKeyDown(vk, shift);
@@ -135,7 +135,7 @@ TEST(Keyboard, CharactersAreSentOneByteEach) {
 }
 
 TEST(Keyboard, CtrlCAsksTheTransferToStopInEveryState) {
-    for (int32_t link : {0, 2}) {
+    for (int32_t link : {kLinkOffline, kLinkConnected}) {
         for (uint32_t paste : {0u, 5u}) {
             KeyFixture f;
             f.send.link = link;
@@ -169,7 +169,7 @@ TEST(Keyboard, OfflineEchoShowsWhatWouldBeSent) {
     };
     for (const Case& c : cases) {
         KeyFixture f;
-        f.send.link = 0;
+        f.send.link = kLinkOffline;
         f.clock.Advance(77);
         if (c.up)
             f.Release(c.vk, c.shift);
@@ -184,7 +184,7 @@ TEST(Keyboard, OfflineEchoShowsWhatWouldBeSent) {
 
 TEST(Keyboard, OfflineTypingStampsRxAndTxAndEnterReturnsTheCarriage) {
     KeyFixture f;
-    f.send.link = 0;
+    f.send.link = kLinkOffline;
     f.clock.Advance(1234);
     f.Type('h');
     f.Type('i');
@@ -207,8 +207,9 @@ TEST(Keyboard, NothingLeavesDuringPasteTransferOrTextView) {
         bool xmodem, memo;
     };
     for (const Case& c :
-         {Case{2, 3, false, false}, Case{0, 3, false, false}, Case{2, 0, true, false},
-          Case{2, 0, false, true}, Case{0, 0, false, true}}) {
+         {Case{kLinkConnected, 3, false, false}, Case{kLinkOffline, 3, false, false},
+          Case{kLinkConnected, 0, true, false}, Case{kLinkConnected, 0, false, true},
+          Case{kLinkOffline, 0, false, true}}) {
         KeyFixture f;
         f.send.link = c.link;
         f.send.paste = c.paste;
@@ -238,7 +239,7 @@ TEST(Keyboard, KeyEventsStampLastKeyTimeEvenInTheTextView) {
 
 TEST(Keyboard, HotKeyCommandsRunAfterTheFunctionKeysAndMayReplaceTheString) {
     struct Hot final : HotKeyCommands {
-        void FormKeyUpCommands(uint16_t key, ShiftState shift, std::string& s) override {
+        void FormKeyUpCommands(uint16_t key, ShiftState /*shift*/, std::string& s) override {
             seen = s;
             if (key == kVkA + 6) s = "\0/"s;  // a control string holding a NUL
         }
@@ -252,7 +253,7 @@ TEST(Keyboard, HotKeyCommandsRunAfterTheFunctionKeysAndMayReplaceTheString) {
     EXPECT_EQ(f.send.sent, "\x1b[11~\0/"s);
 
     // Offline the release path makes no "<00>": PutChar drops the NUL.
-    f.send.link = 0;
+    f.send.link = kLinkOffline;
     f.Release(kVkA + 6, kAlt);
     EXPECT_EQ(f.RowTrimmed(1), "/");
 }

@@ -12,12 +12,13 @@ TEST(ReceivePump, EnqIsAnsweredOnlyWhileConnectedAndNotPasting) {
         uint32_t paste;
         std::string sent;
     };
-    for (const Case& c : {Case{2, 0, "\x06"}, Case{0, 0, ""}, Case{2, 5, ""}}) {
+    for (const Case& c : {Case{kLinkConnected, 0, "\x06"}, Case{kLinkOffline, 0, ""},
+                          Case{kLinkConnected, 5, ""}}) {
         TerminalFixture f;
         f.send.link = c.link;
         f.send.paste = c.paste;
         f.Receive("\x05\x1b[6n");
-        EXPECT_EQ(f.send.sent, c.paste || !c.link ? "" : "\x06\x1b[1;1R");
+        EXPECT_EQ(f.send.sent, c.paste || c.link != kLinkConnected ? "" : "\x06\x1b[1;1R");
         EXPECT_EQ(f.RowTrimmed(1), "");
     }
 }

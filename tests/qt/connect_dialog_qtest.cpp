@@ -323,7 +323,7 @@ class ConnectDialogTest : public QObject {
         cmd.MenuItem1AClick(true);
         QVERIFY(sawDialogOpen);
         QVERIFY(!dialogOpen);
-        QCOMPARE(link.Link(), 2);
+        QCOMPARE(link.Link(), kConnected);
         QCOMPARE(link.BaudRate.load(), 1152000);
         QCOMPARE(link.SavedPort, pty.slavePath);
         QVERIFY(!paused);

@@ -256,12 +256,12 @@ void MainWindowTest::captionAndTitleFollowTheLinkState() {
 
     f.Link().PortName.Store("/dev/ttyUSB0");
     f.Link().BaudRate.store(115200);
-    f.Link().LinkState.store(2);
+    f.Link().LinkState.store(kConnected);
     w.Tick();
     QCOMPARE(f.windowTitle(),
              QString("/dev/ttyUSB0:115200   Graphical VT Terminal (win32)   build: 27-dec-2021"));
     QCOMPARE(f.ApplicationTitle, std::string("/dev/ttyUSB0:115200"));
-    f.Link().LinkState.store(0);
+    f.Link().LinkState.store(kOffline);
 }
 
 void MainWindowTest::statusLabelsShowTimesAndRingUsage() {
@@ -379,10 +379,10 @@ void MainWindowTest::popupMenuOffersConnectOrDisconnectAndClearsAndResets() {
     TForm1& f = *w.form;
     f.PopupMenu1Popup();
     QVERIFY(f.MenuItem1A->isVisible() && !f.MenuItem1B->isVisible());
-    f.Link().LinkState.store(2);
+    f.Link().LinkState.store(kConnected);
     f.PopupMenu1Popup();
     QVERIFY(!f.MenuItem1A->isVisible() && f.MenuItem1B->isVisible());
-    f.Link().LinkState.store(0);
+    f.Link().LinkState.store(kOffline);
     QCOMPARE(f.MenuItem1A->text(), QString("CONNECT"));
     QCOMPARE(f.MenuItem1B->text(), QString("DISCONNECT"));
     QCOMPARE(f.MenuItem9->title(), QString("clear/reset"));
@@ -427,7 +427,7 @@ void MainWindowTest::popupMenuOffersPasteAndLogAsTheyStand() {
     QVERIFY(f.MenuItem4A->menuAction()->isVisible() && !f.MenuItem4B->isVisible());
     QVERIFY(!f.MenuItem4A1->isEnabled() && !f.MenuItem4A2->isEnabled());  // offline
 
-    f.Link().LinkState.store(2);
+    f.Link().LinkState.store(kConnected);
     f.PopupMenu1Popup();
     QVERIFY(f.MenuItem4A1->isEnabled() && f.MenuItem4A2->isEnabled());
     w.clipboard.text = "10 PRINT\r\n";
@@ -451,7 +451,7 @@ void MainWindowTest::popupMenuOffersPasteAndLogAsTheyStand() {
     f.MenuItem2B->trigger();
     f.PopupMenu1Popup();
     QVERIFY(f.MenuItem2A->isVisible());
-    f.Link().LinkState.store(0);
+    f.Link().LinkState.store(kOffline);
     QFile::remove(log);
 }
 
@@ -529,13 +529,13 @@ void MainWindowTest::timer4ShowsAWaitingDeferredMessage() {
     TForm1& f = *w.form;
     f.Timer4Timer();
     QCOMPARE(w.dialogs.count, 0);
-    f.Link().PostPending(37, "/dev/ttyUSB0", 2);
+    f.Link().PostPending(kErrDeviceGone, "/dev/ttyUSB0", 2);
     f.Timer4Timer();
     QCOMPARE(w.dialogs.count, 1);
     QVERIFY(w.dialogs.log.find("Pelmora - Error") != std::string::npos);
     QVERIFY(w.dialogs.log.find("Unable to locate serial port:") != std::string::npos);
     QVERIFY(w.dialogs.log.find("/dev/ttyUSB0") != std::string::npos);
-    QCOMPARE(f.Link().PendingMessage.load(), 0);
+    QCOMPARE(f.Link().PendingMessage.load(), kMsgNone);
     f.Timer4Timer();
     QCOMPARE(w.dialogs.count, 1);
 
@@ -558,7 +558,7 @@ void MainWindowTest::exitSavesClosesAndFadesOut() {
     QVERIFY(f.Prog().AlphaBlend);
     QCOMPARE(f.Prog().AlphaBlendValue, 0);
     QVERIFY(!f.Timer1.isActive() && !f.Timer4.isActive());
-    QCOMPARE(f.Link().Link(), 0);
+    QCOMPARE(f.Link().Link(), kOffline);
     QCOMPARE(w.config.saves, 1);
     QVERIFY(QString::fromStdString(w.config.savedTo).endsWith("/Pelmora64/Pelmora64.cfg"));
     QVERIFY(w.config.timersStoppedAtSave);
@@ -594,7 +594,7 @@ void MainWindowTest::connectsToAPtySendsKeysAndShowsTextAndGraphics() {
     f.Link().SavedBaud = 38400;
     f.Link().SavedFrame = "8-N-1";
     f.MenuItem1AClick(false);
-    QVERIFY2(f.Link().Link() == 2, dialogs.log.c_str());
+    QVERIFY2(f.Link().Link() == kConnected, dialogs.log.c_str());
     QCOMPARE(dialog.shown, 0);
     QTRY_COMPARE(
         f.windowTitle(),
@@ -629,12 +629,12 @@ void MainWindowTest::connectsToAPtySendsKeysAndShowsTextAndGraphics() {
 
     // DISCONNECT, then CONNECT through the dialog.
     f.MenuItem1BClick();
-    QCOMPARE(f.Link().Link(), 0);
+    QCOMPARE(f.Link().Link(), kOffline);
     QTRY_VERIFY(f.windowTitle().startsWith("Graphical VT Terminal"));
     f.MenuItem1A->trigger();
     QCOMPARE(dialog.shown, 1);
     QVERIFY(dialog.sawDialogOpen && !f.Prog().DialogOpen);
-    QCOMPARE(f.Link().Link(), 2);
+    QCOMPARE(f.Link().Link(), kConnected);
     QTRY_VERIFY(f.windowTitle().startsWith(QString("%1:115200").arg(name)));
 
     // Closing while connected does not hang, and leaves the port closed.
@@ -642,7 +642,7 @@ void MainWindowTest::connectsToAPtySendsKeysAndShowsTextAndGraphics() {
     t.start();
     f.close();
     QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
-    QCOMPARE(f.Link().Link(), 0);
+    QCOMPARE(f.Link().Link(), kOffline);
     QCOMPARE(f.Link().PortHandle.load(), kInvalidPort);
     form.reset();
     close(slave);

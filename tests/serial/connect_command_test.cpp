@@ -45,7 +45,7 @@ TEST_F(ConnectFixture, StuckThreadRefusesWithTheBusyMessage) {
     clock.Advance(301);
     cmd.MenuItem1AClick(true);
     EXPECT_EQ(runner.shown, 0);
-    EXPECT_EQ(link.PendingMessage.load(), 11);
+    EXPECT_EQ(link.PendingMessage.load(), kMsgSerialBusy);
     test::ScriptedDialogs shown;
     Timer4Timer(link, shown, "");
     ASSERT_EQ(shown.texts.size(), 1u);
@@ -59,7 +59,7 @@ TEST_F(ConnectFixture, HeartbeatNewerThanTheClockIsNotStuck) {
     runner.confirm = false;
     cmd.MenuItem1AClick(true);
     EXPECT_EQ(runner.shown, 1);
-    EXPECT_EQ(link.PendingMessage.load(), 0);
+    EXPECT_EQ(link.PendingMessage.load(), kMsgNone);
 }
 
 TEST_F(ConnectFixture, ConfirmedDialogOpensWithItsFrameAndRaisesDtr) {
@@ -71,7 +71,7 @@ TEST_F(ConnectFixture, ConfirmedDialogOpensWithItsFrameAndRaisesDtr) {
     EXPECT_EQ(runner.seen.DialogPort, "");  // nothing remembered yet: defaults
     EXPECT_EQ(runner.seen.DialogBaud, 0);
     EXPECT_EQ(runner.seen.DialogFrame, "8-N-1");
-    ASSERT_EQ(link.Link(), 2);
+    ASSERT_EQ(link.Link(), kConnected);
     EXPECT_FALSE(paused);
     EXPECT_EQ(link.SavedPort, pty.slavePath);
     EXPECT_EQ(link.SavedBaud, 57600);
@@ -83,7 +83,7 @@ TEST_F(ConnectFixture, ConfirmedDialogOpensWithItsFrameAndRaisesDtr) {
     EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B57600));
 
     cmd.MenuItem1BClick();
-    EXPECT_EQ(link.Link(), 0);
+    EXPECT_EQ(link.Link(), kOffline);
 }
 
 TEST_F(ConnectFixture, RememberedSettingsGoIntoTheDialog) {
@@ -95,7 +95,7 @@ TEST_F(ConnectFixture, RememberedSettingsGoIntoTheDialog) {
     EXPECT_EQ(runner.seen.DialogPort, "ttyUSB3");
     EXPECT_EQ(runner.seen.DialogBaud, 115200);
     EXPECT_EQ(runner.seen.DialogFrame, "7-E-1");
-    EXPECT_EQ(link.Link(), 0);
+    EXPECT_EQ(link.Link(), kOffline);
     EXPECT_EQ(io.calls, 0);
 
     link.SavedFrame = "8N1";  // damaged configuration
@@ -109,14 +109,14 @@ TEST_F(ConnectFixture, QuickReconnectSkipsTheDialogAndForgetsOnFailure) {
     link.SavedFrame = "8-N-2";
     cmd.MenuItem1AClick(false);
     EXPECT_EQ(runner.shown, 0);
-    ASSERT_EQ(link.Link(), 2);
+    ASSERT_EQ(link.Link(), kConnected);
     EXPECT_EQ(link.SavedPort, pty.slavePath);  // restored by the successful open
     link.ClosePort();
     link.SerialHeartbeat.store(clock.NowMs());  // no thread here: keep it looking alive
 
     link.SavedPort = "ttyPelmoraGone";
     cmd.MenuItem1AClick(false);
-    EXPECT_EQ(link.Link(), 0);
+    EXPECT_EQ(link.Link(), kOffline);
     EXPECT_EQ(dialogs.texts.size(), 1u);
     EXPECT_TRUE(link.SavedPort.empty());
     EXPECT_EQ(link.SavedBaud, 0);
@@ -132,7 +132,7 @@ TEST_F(ConnectFixture, ADialogThatFailsToShowOpensNothing) {
     runner.fail = true;
     cmd.MenuItem1AClick(true);
     EXPECT_FALSE(dialogOpen);
-    EXPECT_EQ(link.Link(), 0);
+    EXPECT_EQ(link.Link(), kOffline);
     EXPECT_EQ(io.calls, 0);
 }
 

@@ -95,11 +95,11 @@ TEST(Timer4Timer, ShowsAWaitingMessageOnceWithTheLastParameters) {
     Timer4Timer(link, dialogs, "");
     EXPECT_TRUE(dialogs.texts.empty());
 
-    link.PostPending(35, "ttyUSB0", 5);
-    link.PostPending(37, "ttyUSB1", 2);
+    link.PostPending(kErrWrite, "ttyUSB0", 5);
+    link.PostPending(kErrDeviceGone, "ttyUSB1", 2);
     bool emptiedFirst = false;
     dialogs.onShow = [&] {
-        emptiedFirst = link.PendingMessage.load() == 0 && link.PendingText.Empty() &&
+        emptiedFirst = link.PendingMessage.load() == kMsgNone && link.PendingText.Empty() &&
                        link.PendingArgs[0].load() == 0;
     };
     Timer4Timer(link, dialogs, "");

@@ -108,7 +108,7 @@ TEST_F(OpenFixture, PtyByPathIsConfiguredAndPublished) {
     PtyPair pty;
     clock.Set(5000);
     Open(pty.slavePath, 1152000, 7, 1, 2);
-    ASSERT_EQ(link.Link(), 2) << (dialogs.texts.empty() ? "" : dialogs.texts[0]);
+    ASSERT_EQ(link.Link(), kConnected) << (dialogs.texts.empty() ? "" : dialogs.texts[0]);
     EXPECT_TRUE(dialogs.texts.empty());
     EXPECT_FALSE(paused);
     EXPECT_EQ(link.PortName.Load(), pty.slavePath);
@@ -166,7 +166,7 @@ TEST_F(OpenFixture, EveryListedRateAndAnOddOneAreAccepted) {
     for (int32_t baud : {300, 600, 1200, 1800, 2400, 4800, 9600, 19200, 38400, 57600, 115200,
                          230400, 460800, 576000, 921600, 1152000, 250000}) {
         Open(pty.slavePath, baud);
-        EXPECT_EQ(link.Link(), 2) << baud;
+        EXPECT_EQ(link.Link(), kConnected) << baud;
     }
     EXPECT_TRUE(dialogs.texts.empty()) << dialogs.texts[0];
 }
@@ -179,20 +179,20 @@ TEST_F(OpenFixture, LongPathIsNotCut) {
     std::filesystem::create_symlink(pty.slavePath, link_path);
     ASSERT_GT(link_path.size(), 100u);
     Open(link_path, 9600);
-    EXPECT_EQ(link.Link(), 2);
+    EXPECT_EQ(link.Link(), kConnected);
     EXPECT_EQ(link.PortName.Load(), link_path);
 }
 
 TEST_F(OpenFixture, SecondOpenerIsRefusedAtCreateFile) {
     PtyPair pty;
     Open(pty.slavePath, 38400);
-    ASSERT_EQ(link.Link(), 2);
+    ASSERT_EQ(link.Link(), kConnected);
 
     SerialLink other(clock);
     ScriptedDialogs otherDialogs;
     bool otherPaused = true;
     OpenPort(other, otherDialogs, clock, pty.slavePath, 38400, 8, 0, 1, otherPaused);
-    EXPECT_EQ(other.Link(), 0);
+    EXPECT_EQ(other.Link(), kOffline);
     EXPECT_TRUE(otherPaused);
     EXPECT_EQ(otherDialogs.questions, 0);  // no retry for the open itself
     ASSERT_EQ(otherDialogs.texts.size(), 1u);
@@ -208,7 +208,7 @@ TEST_F(OpenFixture, MissingPortNamesTheDeviceAndChangesNothing) {
     link.SavedPort = "ttyUSB1";
     link.SavedBaud = 9600;
     Open("ttyPelmoraMissing", 38400);
-    EXPECT_EQ(link.Link(), 0);
+    EXPECT_EQ(link.Link(), kOffline);
     ASSERT_EQ(dialogs.texts.size(), 1u);
     EXPECT_EQ(dialogs.texts[0],
               "\r      Serial I/O error: CreateFile failed      \r\r      (2)  \"No such file or "
@@ -226,7 +226,7 @@ TEST_F(OpenFixture, ConfigurationFailuresOfferAbortRetryIgnore) {
 
     dialogs.answers = {Answer::Retry, Answer::Abort};
     Open(file, 38400);
-    EXPECT_EQ(link.Link(), 0);
+    EXPECT_EQ(link.Link(), kOffline);
     EXPECT_EQ(dialogs.questions, 2);  // SetupComm twice, then abort
     EXPECT_EQ(dialogs.texts[0],
               OpenFailureMessage("SetupComm", ENOTTY, "Inappropriate ioctl for device", file));
@@ -235,7 +235,7 @@ TEST_F(OpenFixture, ConfigurationFailuresOfferAbortRetryIgnore) {
     dialogs = ScriptedDialogs();
     dialogs.answers = {Answer::Ignore};
     Open(file, 19200);
-    EXPECT_EQ(link.Link(), 2);  // ignored every step, still connected
+    EXPECT_EQ(link.Link(), kConnected);  // ignored every step, still connected
     ASSERT_EQ(dialogs.questions, 3);
     EXPECT_NE(dialogs.texts[1].find("SetCommState failed"), std::string::npos);
     EXPECT_NE(dialogs.texts[2].find("SetCommTimeouts failed"), std::string::npos);
@@ -247,7 +247,7 @@ TEST_F(OpenFixture, BadModeStringFailsAtBuildCommDcb) {
     PtyPair pty;
     dialogs.answers = {Answer::Abort};
     Open(pty.slavePath, 0);
-    EXPECT_EQ(link.Link(), 0);
+    EXPECT_EQ(link.Link(), kOffline);
     ASSERT_EQ(dialogs.texts.size(), 1u);
     EXPECT_EQ(dialogs.texts[0],
               OpenFailureMessage("BuildCommDCB", EINVAL, "Invalid argument", pty.slavePath));
@@ -261,7 +261,7 @@ TEST_F(OpenFixture, IgnoredModeStringLeavesTheLineAsItWas) {
     ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
     dialogs.answers = {Answer::Ignore};
     Open(pty.slavePath, 0);
-    EXPECT_EQ(link.Link(), 2);
+    EXPECT_EQ(link.Link(), kConnected);
     ASSERT_EQ(dialogs.questions, 2);
     EXPECT_EQ(dialogs.texts[1],
               OpenFailureMessage("SetCommState", EINVAL, "Invalid argument", pty.slavePath));
@@ -275,21 +275,21 @@ TEST_F(OpenFixture, FaultInAStepClosesThePortAndSaysException) {
     PtyPair pty;
     io.inject = {{TapPortIo::Call::SetState, 0, true}};
     Open(pty.slavePath, 9600);
-    EXPECT_EQ(link.Link(), 0);
+    EXPECT_EQ(link.Link(), kOffline);
     EXPECT_EQ(link.PortHandle.load(), kInvalidPort);
     ASSERT_EQ(dialogs.texts.size(), 1u);
     EXPECT_EQ(dialogs.texts[0], OpenExceptionMessage("SetCommState", pty.slavePath));
     // The exclusive lock went with the handle: the port opens again.
     io.inject.clear();
     Open(pty.slavePath, 9600);
-    EXPECT_EQ(link.Link(), 2);
+    EXPECT_EQ(link.Link(), kConnected);
 }
 
 // Ptys have no modem lines; the link ignores these failures, as it does on any port.
 TEST_F(OpenFixture, ModemLineCallsOnAPtyFailHarmlessly) {
     PtyPair pty;
     Open(pty.slavePath, 9600);
-    ASSERT_EQ(link.Link(), 2);
+    ASSERT_EQ(link.Link(), kConnected);
     const PortFd fd = link.PortHandle.load();
     for (EscapeFunction f : {EscapeFunction::SetDtr, EscapeFunction::ClrDtr, EscapeFunction::SetRts,
                              EscapeFunction::ClrRts})

@@ -138,17 +138,17 @@ TEST(ClosePort, ReturnsAfterAboutThreeCyclesAndReleasesThePort) {
     EXPECT_GE(took, 20u);
     EXPECT_LT(took, 300u);
     EXPECT_EQ(link.SerialHoldCount.load(), 0);
-    EXPECT_EQ(link.Link(), 0);
+    EXPECT_EQ(link.Link(), kOffline);
     EXPECT_EQ(link.PortHandle.load(), kInvalidPort);
     EXPECT_TRUE(link.PortName.Empty());
     EXPECT_EQ(link.BaudRate.load(), 0);
     EXPECT_EQ(link.SerialOp.load(), kOpNone);
-    EXPECT_TRUE(link.PendingMessage.load() == 0);
+    EXPECT_TRUE(link.PendingMessage.load() == kMsgNone);
 
     SerialLink next(clock);
     bool paused = false;
     OpenPort(next, dialogs, clock, pty.slavePath, 9600, 8, 0, 1, paused);
-    EXPECT_EQ(next.Link(), 2);  // the lock went with the handle
+    EXPECT_EQ(next.Link(), kConnected);  // the lock went with the handle
 }
 
 TEST(ClosePort, ClosesAfter300MsWhenTheThreadIsStuck) {

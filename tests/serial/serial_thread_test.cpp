@@ -47,7 +47,7 @@ struct CycleFixture : ::testing::Test {
 
     void Connect(const std::string& name) {
         OpenPort(link, dialogs, clock, name, 115200, 8, 0, 1, paused);
-        ASSERT_EQ(link.Link(), 2);
+        ASSERT_EQ(link.Link(), kConnected);
         io.calls = 0;
     }
     void Connect() { Connect(pty.slavePath); }
@@ -115,7 +115,7 @@ TEST_F(CycleFixture, FullRxRingDropsTheNewestBytes) {
     thread.Cycle();
     EXPECT_EQ(link.Rx().Count(), RxRing::kSize - 1);
     EXPECT_EQ(Drain(link.Rx()), old + "0123456789");
-    EXPECT_EQ(link.Link(), 2);
+    EXPECT_EQ(link.Link(), kConnected);
 }
 
 TEST_F(CycleFixture, ReceivedLineFeedsCountEchoLinesDownToZero) {
@@ -149,7 +149,7 @@ TEST_F(CycleFixture, FarEndVanishingEndsTheLinkWithTheDeviceGoneMessage) {
     pty.CloseMaster();
     ASSERT_FALSE(std::filesystem::exists(pty.slavePath));
     thread.Cycle();
-    EXPECT_EQ(link.Link(), 0);
+    EXPECT_EQ(link.Link(), kOffline);
     EXPECT_EQ(link.PendingMessage.load(), kErrDeviceGone);
     EXPECT_EQ(link.PendingText.Load(), pty.slavePath);
     EXPECT_EQ(link.PendingArgs[0].load(), ENOENT);
@@ -173,7 +173,7 @@ TEST_F(CycleFixture, FarEndVanishingEndsTheLinkWithTheDeviceGoneMessage) {
     const int calls = io.calls;
     for (int i = 0; i < 10; ++i) thread.Cycle();
     EXPECT_EQ(io.calls, calls);
-    EXPECT_EQ(link.PendingMessage.load(), 0);
+    EXPECT_EQ(link.PendingMessage.load(), kMsgNone);
 }
 
 // Whether a failing call means the device is gone depends on the node the port was opened on,
@@ -205,17 +205,17 @@ TEST_F(CycleFixture, HangUpCountsAsDeviceGoneOnlyWhenTheDeviceNodeIsGone) {
         SerialLink l(clock, tap);
         TSerialThread th(l);
         OpenPort(l, dialogs, clock, port, 9600, 8, 0, 1, paused);
-        ASSERT_EQ(l.Link(), 2);
+        ASSERT_EQ(l.Link(), kConnected);
         if (c.removeLink) std::filesystem::remove(port);
         if (!c.closeMaster) {
             // Still a working port without the link: no error of its own.
             th.Cycle();
-            ASSERT_EQ(l.Link(), 2);
+            ASSERT_EQ(l.Link(), kConnected);
         }
         if (c.closeMaster) far.CloseMaster();
         if (c.injectErr) tap.inject = {{TapPortIo::Call::Queue, c.injectErr, false}};
         th.Cycle();
-        EXPECT_EQ(l.Link(), 0);
+        EXPECT_EQ(l.Link(), kOffline);
         EXPECT_EQ(l.PendingMessage.load(), c.code);
         EXPECT_EQ(l.PendingArgs[0].load(), c.arg);
         EXPECT_EQ(l.PendingText.Load(), port);
@@ -241,14 +241,14 @@ TEST_F(CycleFixture, EachFailingPortCallEndsTheLinkWithItsCode) {
         SerialLink l(clock, tap);
         TSerialThread th(l);
         OpenPort(l, dialogs, clock, far.slavePath, 9600, 8, 0, 1, paused);
-        ASSERT_EQ(l.Link(), 2);
+        ASSERT_EQ(l.Link(), kConnected);
         far.Write("x");
         ASSERT_TRUE(far.WaitQueued(1));
         ASSERT_TRUE(l.SendString("y"));
         l.DeviceChanged.store(1);
         tap.inject = {{c.call, c.err, c.fault}};
         th.Cycle();
-        EXPECT_EQ(l.Link(), 0) << c.code;
+        EXPECT_EQ(l.Link(), kOffline) << c.code;
         EXPECT_EQ(l.PendingMessage.load(), c.code);
         EXPECT_EQ(l.PendingArgs[0].load(), c.code == kFaultDeviceCheck ? ENOENT : c.err);
         EXPECT_EQ(l.PendingText.Load(), far.slavePath);
@@ -271,13 +271,13 @@ TEST_F(CycleFixture, VanishedDeviceNodeEndsTheLinkWith37) {
     std::ofstream(dir.path + "/other") << "";
     ASSERT_TRUE(test::Eventually([&] { return link.DeviceChanged.load() == 1; }));
     thread.Cycle();
-    EXPECT_EQ(link.Link(), 2);
+    EXPECT_EQ(link.Link(), kConnected);
     EXPECT_EQ(link.DeviceChanged.load(), 0);
 
     std::filesystem::remove(port);
     ASSERT_TRUE(test::Eventually([&] { return link.DeviceChanged.load() == 1; }));
     thread.Cycle();
-    EXPECT_EQ(link.Link(), 0);
+    EXPECT_EQ(link.Link(), kOffline);
     EXPECT_EQ(link.PendingMessage.load(), kErrDeviceGone);
     EXPECT_EQ(link.PendingArgs[0].load(), 2);
     EXPECT_EQ(link.PendingText.Load(), port);
@@ -366,7 +366,7 @@ TEST_F(SerialThreadLive, ClosingWhileTheFarEndTakesNothingFreesTheThread) {
     thread.Stop();
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, std::chrono::seconds(2));
-    EXPECT_EQ(link.PendingMessage.load(), 0);
+    EXPECT_EQ(link.PendingMessage.load(), kMsgNone);
     EXPECT_EQ(link.SerialOp.load(), kOpNone);
 }
 

@@ -347,8 +347,8 @@ bool Play(const std::string& file, const Case& c, bool byteByByte) {
                     for (char b : st.bytes) f->Receive(std::string_view(&b, 1));
                 }
                 continue;
-            case Op::Offline: f->send.link = 0; continue;
-            case Op::Connected: f->send.link = 2; continue;
+            case Op::Offline: f->send.link = kLinkOffline; continue;
+            case Op::Connected: f->send.link = kLinkConnected; continue;
             case Op::Pasting: f->send.paste = 1; continue;
             case Op::Pasted: f->send.paste = 0; continue;
             case Op::Row:

@@ -27,6 +27,7 @@
 #include "diagnostics/trace_ansi.h"
 #include "pipeline/terminal.h"
 #include "serial/link_send.h"
+#include "serial/mode_string.h"
 #include "serial/serial_link.h"
 #include "settings/font_choice.h"
 #include "settings/startup_settings.h"
@@ -135,7 +136,8 @@ class TraceFile {
 };
 
 struct Traces {
-    explicit Traces(const Options& opt) : rx(1, opt.traceRx), codes(2, opt.traceCodes) {}
+    explicit Traces(const Options& opt)
+        : rx(kDiagReceived, opt.traceRx), codes(kDiagSequences, opt.traceCodes) {}
     bool Open() const {
         for (const TraceFile* t : {&rx, &codes})
             if (!t->Open()) {
@@ -245,26 +247,6 @@ class NoKeysHeld final : public KeyStates {
 class SilentPlayer final : public SoundPlayer {
   public:
     void PlayAsync(const uint8_t*, size_t) override {}
-};
-
-// Shows nothing, but keeps Timer3's state: the loop below runs it at the asked interval.
-class ToolView final : public ProgramView {
-  public:
-    void CreateControls() override {}
-    void StartTimers() override {}
-    void StopTimers() override {}
-    void ApplyOpacity(bool, int) override {}
-    void ApplyCaption(const std::string&, const std::string&) override {}
-    void ApplyStatus(const StatusView&) override {}
-    void PlaceCursorBlock(int, int) override {}
-    void HideBellPanel() override {}
-    void Repaint() override {}
-    void SetTimer3(bool enabled, int intervalMs) override {
-        Timer3Enabled = enabled;
-        Timer3Interval = intervalMs;
-    }
-    bool Timer3Enabled = true;
-    int Timer3Interval = Program::kTimer3Interval;
 };
 
 // The next file dialog is answered with the path of the last --file (or of --paste and
@@ -420,13 +402,13 @@ class ActionRunner {
 // command with the given settings, its timers run in a loop until the link closes or the line
 // has been quiet long enough.
 int RunPort(const Options& opt) {
-    constexpr std::string_view kParityLetters = "NOE";
-    const std::string& f = opt.frame;
-    size_t parity =
-        f.size() == 5 ? kParityLetters.find(char(std::toupper(f[2]))) : std::string_view::npos;
-    if (f.size() != 5 || f[0] < '5' || f[0] > '8' || f[1] != '-' || f[3] != '-' ||
-        parity == std::string_view::npos || (f[4] != '1' && f[4] != '2')) {
-        std::fprintf(stderr, "bad frame %s (want D-P-S, for example 8-N-1)\n", f.c_str());
+    // The parity letter may be given in either case on the command line.
+    std::string f = opt.frame;
+    if (f.size() > 2) f[2] = char(std::toupper(static_cast<unsigned char>(f[2])));
+    Frame frame;
+    if (!ParseFrame(f, frame) || frame.dataBits < 5 || frame.dataBits > 8 || frame.parity < 0 ||
+        (frame.stopBits != 1 && frame.stopBits != 2)) {
+        std::fprintf(stderr, "bad frame %s (want D-P-S, for example 8-N-1)\n", opt.frame.c_str());
         return 2;
     }
     SteadyClock clock;
@@ -439,7 +421,7 @@ int RunPort(const Options& opt) {
     RunningParts parts;
     ReadOnlySettings config(dialogs);  // a tool run leaves the user's settings alone
     QtScreenFonts fonts;
-    ToolView view;
+    HeadlessView view;
     ToolFileDialogs files;
     auto program = std::make_unique<Program>(
         ProgramServices{
@@ -471,7 +453,7 @@ int RunPort(const Options& opt) {
 
     link.SavedPort = opt.port;
     link.SavedBaud = opt.baud;
-    link.SavedFrame = {f[0], '-', kParityLetters[parity], '-', f[4]};
+    link.SavedFrame = FrameText(frame.dataBits, frame.parity, frame.stopBits);
     p.MenuItem1AClick(false);
     if (link.Link() != kConnected) return 2;
 
@@ -599,7 +581,7 @@ int main(int argc, char** argv) {
     }
 
     SteadyClock clock;
-    RecordingSend send(opt.connected ? 2 : 0);
+    RecordingSend send(opt.connected ? kLinkConnected : kLinkOffline);
     auto rx = std::make_unique<RxRing>();
     StderrDialogs dialogs;
     QtScreenFonts fonts;  // outlives the terminal that draws with it
