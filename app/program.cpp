@@ -23,7 +23,7 @@ void UseDefaultColours(Screen& s) {
 }  // namespace
 
 std::unique_ptr<DeviceWatch> RunningParts::WatchDevices(std::atomic<uint8_t>& deviceChanged) {
-    return std::make_unique<DeviceWatch>(deviceChanged);
+    return std::make_unique<DeviceWatch>(deviceChanged, DeviceWatch::DeviceFolders());
 }
 
 std::unique_ptr<TSerialThread> RunningParts::StartSerialThread(SerialLink& link) {
@@ -42,14 +42,15 @@ std::unique_ptr<TCheckThread> RunningParts::StartCheckThread(std::atomic<uint8_t
 
 Program::Program(ProgramServices services, ProgramView& view)
     : clock(services.clock),
-      ConfigFilePath(std::move(services.ConfigFilePath)),
-      PaletteFilePath(std::move(services.PaletteFilePath)),
+      ConfigFilePath(std::move(services.configFilePath)),
+      PaletteFilePath(std::move(services.paletteFilePath)),
       Link(clock, services.io ? *services.io : DefaultPortIo()),
       Send(Link),
-      Term(clock, Link.Rx(), Send, &services.dialogs),
+      Outgoing(services.sendTap ? services.sendTap->Over(Send) : Send),
+      Term(clock, Link.Rx(), Outgoing, &services.dialogs),
       StatusPort(Link),
       Status(clock, Term.screen, Term.pump, services.keys, StatusPort),
-      Keys(clock, Term.screen, Term.pump, Send, Link.LastRxTime, Link.LastTxTime),
+      Keys(clock, Term.screen, Term.pump, Outgoing, Link.LastRxTime, Link.LastTxTime),
       Connection(Link, services.dialogs, clock, services.connectDialog, Term.pump.OutputPaused,
                  DialogOpen),
       Trace(services.console ? DiagTrace(services.console->time) : DiagTrace()),
@@ -58,7 +59,7 @@ Program::Program(ProgramServices services, ProgramView& view)
                 Link.Rx(),
                 {Link.LinkState, Link.BaudRate, Link.LastRxTime, Link.LastEscTime,
                  Link.EchoLinesPending},
-                [this](std::string_view s) { return Send.SendString(s); },
+                [this](std::string_view s) { return Outgoing.SendString(s); },
                 Term.screen,
                 Term.pump,
                 Keys.XmodemCancel,
@@ -75,8 +76,8 @@ Program::Program(ProgramServices services, ProgramView& view)
       dialogs_(services.dialogs),
       pump_(services.pump),
       glyphs_(&services.font.glyphs),
-      textWidth_(services.font.TextWidth),
-      textHeight_(services.font.TextHeight),
+      textWidth_(services.font.textWidth),
+      textHeight_(services.font.textHeight),
       fonts_(services.fonts),
       player_(services.player),
       parts_(services.parts),
@@ -141,8 +142,8 @@ void Program::MeasureTheCell() {
     if (fonts_) {
         const ScreenFont f = fonts_->Open(Font);
         glyphs_ = &f.glyphs;
-        textWidth_ = f.TextWidth;
-        textHeight_ = f.TextHeight;
+        textWidth_ = f.textWidth;
+        textHeight_ = f.textHeight;
     }
     // At least a pixel each way, whatever the adjustments.
     const CellSize cell = CellFromFont(textWidth_, textHeight_, s.CellAdjustW, s.CellAdjustH);

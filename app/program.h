@@ -133,8 +133,8 @@ class NoConfigFiles final : public ConfigStore {
 // The screen font: its glyphs, and the size of "#" in it that the cell is measured from.
 struct ScreenFont {
     GlyphRasterizer& glyphs;
-    int TextWidth = 0;
-    int TextHeight = 0;
+    int textWidth = 0;
+    int textHeight = 0;
 };
 
 // Opens the font a configuration or the font dialog describes.
@@ -143,6 +143,14 @@ class ScreenFonts {
     virtual ~ScreenFonts() = default;
     // Valid until the next call.
     virtual ScreenFont Open(const FontDescription& font) = 0;
+};
+
+// Put in front of the link's send path by a platform that wants to see what goes out (the
+// headless tool reports it); it hands back the path keys, answers and uploads then take.
+class SendTap {
+  public:
+    virtual ~SendTap() = default;
+    virtual SendPath& Over(SendPath& link) = 0;
 };
 
 // The platform, as the program sees it.
@@ -156,8 +164,8 @@ struct ProgramServices {
     ConnectDialogRunner& connectDialog;
     ProgramParts& parts;
     ConfigStore& config;
-    std::string ConfigFilePath;   // the per-user configuration file
-    std::string PaletteFilePath;  // next to the program; read when it exists
+    std::string configFilePath;   // the per-user configuration file
+    std::string paletteFilePath;  // next to the program; read when it exists
     // The diagnostics console's platform; null: the diagnostics menu does nothing.
     const ConsolePlatform* console = nullptr;
     FileDialogs* files = nullptr;    // null: every file dialog is cancelled
@@ -165,10 +173,12 @@ struct ProgramServices {
     ScreenFonts* fonts = nullptr;    // null: `font` stays, whatever the settings describe
     InputQuery* query = nullptr;     // the control-string box; none: always cancelled
     PortIo* io = nullptr;            // the port calls; none: the system's
+    SendTap* sendTap = nullptr;      // null: everything goes straight to the link
 };
 
 // What the program falls back on when the platform leaves a service out.
-struct ProgramFallbacks {
+class ProgramFallbacks {
+  protected:
     NoFileDialogs noFiles_;
 };
 
@@ -291,6 +301,7 @@ class Program final : private ProgramFallbacks,
     SerialLink Link;
     BellSettings Bell;
     LinkSend Send;
+    SendPath& Outgoing;  // Send, or the platform's tap in front of it
     Terminal Term;
     LinkStatusPort StatusPort;
     StatusBar Status;

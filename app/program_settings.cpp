@@ -55,8 +55,8 @@ void Program::ApplyFontChoice(const FontChoice& choice) {
     if (fonts_) {
         const ScreenFont f = fonts_->Open(Font);
         glyphs_ = &f.glyphs;
-        textWidth_ = f.TextWidth;
-        textHeight_ = f.TextHeight;
+        textWidth_ = f.textWidth;
+        textHeight_ = f.textHeight;
     }
     const CellSize cell = CellFromFont(textWidth_, textHeight_, sc.CellAdjustW, sc.CellAdjustH);
     // New layers; the attributes and the graphics ink stay as they are.

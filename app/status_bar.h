@@ -62,8 +62,8 @@ struct StatusInputs {
 };
 
 // The link's part of the inputs: state, baud, heartbeat, busy flags, the time stamps
-// LastRxTime, LastTxTime and LastEscTime (which the escape interpreter stamps through the
-// link, as OpenPort does), and the ring indexes.
+// LastRxTime, LastTxTime and LastEscTime (which the escape interpreter, OpenPort and the paste
+// engine all stamp on the link), and the ring indexes.
 void ReadLinkInputs(const SerialLink& link, StatusInputs& in);
 
 // A label's background: None is the label's own default look.

@@ -17,6 +17,7 @@
 #include "graphics/graphics_layer.h"
 #include "pipeline/terminal.h"
 #include "support/fake_clock.h"
+#include "support/recording_send.h"
 
 namespace pelmora {
 namespace {

@@ -9,6 +9,7 @@
 #include "core/host.h"
 #include "pipeline/terminal.h"
 #include "support/fake_clock.h"
+#include "support/recording_send.h"
 
 namespace pelmora {
 namespace {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace pelmora {
@@ -24,24 +23,6 @@ class SendPath {
     void Answer(std::string_view s) {
         if (PastePos() == 0 && LinkState() == kLinkConnected) SendString(s);
     }
-};
-
-// A send path that keeps what it is handed, for tests, tools and benchmarks.
-class RecordingSend final : public SendPath {
-  public:
-    explicit RecordingSend(int32_t linkState = kLinkConnected, bool keep = true)
-        : link(linkState), keep(keep) {}
-    int32_t LinkState() const override { return link; }
-    uint32_t PastePos() const override { return paste; }
-    bool SendString(std::string_view s) override {
-        if (keep) sent.append(s.substr(0, 255));
-        return true;
-    }
-
-    int32_t link;
-    uint32_t paste = 0;
-    bool keep;
-    std::string sent;
 };
 
 }  // namespace pelmora

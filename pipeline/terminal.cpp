@@ -13,7 +13,7 @@ Terminal::Terminal(Clock& clock, RxRing& rx, SendPath& send, Dialogs* dialogs)
       dialogs_(dialogs),
       rx_(rx),
       clock_(clock) {
-    vt.Now = &pump.Now;
+    vt.now = &pump.Now;
 }
 
 void Terminal::Init(int cellW, int cellH, GlyphRasterizer* rasterizer) {

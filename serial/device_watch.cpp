@@ -9,15 +9,18 @@
 
 namespace pelmora {
 
-DeviceWatch::DeviceWatch(std::atomic<uint8_t>& deviceChanged, bool watchDev)
+const std::vector<std::string>& DeviceWatch::DeviceFolders() {
+    static const std::vector<std::string> folders = {"/dev", "/dev/pts"};
+    return folders;
+}
+
+DeviceWatch::DeviceWatch(std::atomic<uint8_t>& deviceChanged,
+                         const std::vector<std::string>& folders)
     : deviceChanged_(deviceChanged) {
     inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (inotify_ < 0 || wake_ < 0) return;
-    if (watchDev) {
-        AddFolder("/dev");
-        AddFolder("/dev/pts");
-    }
+    for (const std::string& dir : folders) AddFolder(dir);
     thread_ = std::thread([this] { Run(); });
 }
 

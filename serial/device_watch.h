@@ -13,8 +13,11 @@ namespace pelmora {
 
 class DeviceWatch {
   public:
-    // Watches /dev and /dev/pts when they exist; more folders through WatchFolderOf.
-    explicit DeviceWatch(std::atomic<uint8_t>& deviceChanged, bool watchDev = true);
+    // Where serial devices appear: /dev and /dev/pts.
+    static const std::vector<std::string>& DeviceFolders();
+
+    // Watches the given folders that exist; more through WatchFolderOf.
+    DeviceWatch(std::atomic<uint8_t>& deviceChanged, const std::vector<std::string>& folders);
     ~DeviceWatch();
     DeviceWatch(const DeviceWatch&) = delete;
     DeviceWatch& operator=(const DeviceWatch&) = delete;

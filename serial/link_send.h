@@ -1,7 +1,6 @@
 // The terminal's answers and keys go out through the serial link.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "core/send_path.h"
@@ -14,13 +13,8 @@ class LinkSend final : public SendPath {
     explicit LinkSend(SerialLink& link) : link_(link) {}
     int32_t LinkState() const override { return link_.Link(); }
     uint32_t PastePos() const override { return pastePos ? uint32_t(*pastePos) : 0; }
-    bool SendString(std::string_view s) override {
-        bool queued = link_.SendString(s);
-        if (queued && record) record->append(s.substr(0, 255));
-        return queued;
-    }
+    bool SendString(std::string_view s) override { return link_.SendString(s); }
 
-    std::string* record = nullptr;      // keeps what was queued, when set
     const int32_t* pastePos = nullptr;  // the paste engine's position, once there is one
 
   private:

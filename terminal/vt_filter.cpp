@@ -150,7 +150,7 @@ void VtFilter::EscPass() {
     if (trace) trace->EscPass({reinterpret_cast<const char*>(EscBuffer), size_t(EscLength)});
     EscLength = 0;
     InEscape = false;
-    LastEscTime->store(Now ? *Now : clock_.NowMs(), std::memory_order_release);
+    LastEscTime->store(now ? *now : clock_.NowMs(), std::memory_order_release);
 }
 
 void VtFilter::EscFail() {

@@ -43,12 +43,12 @@ class VtFilter final : public ByteFilter {
     bool SavedDim = false, SavedReverse = false;
 
     uint16_t MouseMode = 0;
-    // Stamped by EscPass. Points at the link's stamp in the window, which a connect also sets.
+    // Stamped by EscPass. The program points it at the link's stamp, which a connect also sets.
     std::atomic<uint64_t>* LastEscTime = &ownEscTime_;
     TraceSink* trace = nullptr;  // set while diagnostics trace sequences
     // The time of the byte being processed, when the caller has just read the clock anyway
     // (the pump reads it before every byte for its budget); null: read the clock.
-    const uint64_t* Now = nullptr;
+    const uint64_t* now = nullptr;
 
   private:
     using Params = std::string_view;

@@ -139,6 +139,7 @@ TForm1::TForm1(const TForm1Setup& setup, QWidget* parent) : QWidget(parent) {
     const std::string paletteFile =
         PaletteFilePath(QCoreApplication::applicationFilePath().toStdString());
     dialogs_ = setup.dialogs ? setup.dialogs : &ownDialogs_;
+    opacity_ = setup.opacity ? setup.opacity : &ownOpacity_;
     Dialogs& dialogs = *dialogs_;
     const ConsolePlatform* console = setup.console;
     if (!console) {
@@ -158,8 +159,8 @@ TForm1::TForm1(const TForm1Setup& setup, QWidget* parent) : QWidget(parent) {
             .connectDialog = *connectDialog,
             .parts = setup.parts ? *setup.parts : ownParts_,
             .config = setup.config ? *setup.config : ownConfig_,
-            .ConfigFilePath = configFile,
-            .PaletteFilePath = paletteFile,
+            .configFilePath = configFile,
+            .paletteFilePath = paletteFile,
             .console = console,
             .files = setup.files ? setup.files : &ownFiles_,
             .clipboard = setup.clipboard ? setup.clipboard : &ownClipboard_,
@@ -385,10 +386,7 @@ void TForm1::StopTimers() {
 }
 
 void TForm1::ApplyOpacity(bool alphaBlend, int value) {
-    // Headless platforms have no opacity: the fade runs its steps unseen.
-    static const bool shown = QGuiApplication::platformName() != "offscreen" &&
-                              QGuiApplication::platformName() != "minimal";
-    if (shown) setWindowOpacity(alphaBlend ? value / 255.0 : 1.0);
+    opacity_->Apply(*this, alphaBlend ? value / 255.0 : 1.0);
 }
 
 void TForm1::ApplyCaption(const std::string& caption, const std::string& title) {

@@ -12,6 +12,7 @@
 
 #include "app/program.h"
 #include "app/qt/qt_screen_fonts.h"
+#include "app/qt/window_opacity.h"
 #include "app/settings_files.h"
 #include "app/status_bar.h"
 #include "core/host.h"
@@ -43,6 +44,7 @@ struct TForm1Setup {
     FileDialogs* files = nullptr;
     Clipboard* clipboard = nullptr;
     InputQuery* query = nullptr;  // the control-string box
+    WindowOpacity* opacity = nullptr;  // where the fades go
 };
 
 // The real platform, built before the members that use it.
@@ -57,6 +59,7 @@ struct TForm1Platform {
     QtFileDialogs ownFiles_;
     QtClipboard ownClipboard_;
     QtInputQuery ownQuery_;
+    QtWindowOpacity ownOpacity_;
 };
 
 // The Qt view of the program: builds one Program, turns window events into its calls, paints
@@ -187,6 +190,7 @@ class TForm1 : public QWidget, private TForm1Platform, private ProgramView {
     std::unique_ptr<ConsolePlatform> ownConsolePlatform_;
     std::unique_ptr<Program> program_;
     Dialogs* dialogs_ = nullptr;
+    WindowOpacity* opacity_ = nullptr;
     QMetaObject::Connection idleHook_;
 };
 

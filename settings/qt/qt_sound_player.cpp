@@ -102,7 +102,7 @@ void QtSoundPlayer::PlayNow(QByteArray pcm, QAudioFormat format) {
         Release(sink);
         return;
     }
-    started_.fetch_add(1, std::memory_order_release);
+    emit SoundStarted();
 }
 
 void QtSoundPlayer::Release(QAudioSink* sink) {

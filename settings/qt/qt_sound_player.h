@@ -4,7 +4,6 @@
 #include <QAudioFormat>
 #include <QByteArray>
 #include <QObject>
-#include <atomic>
 
 #include "settings/sound_player.h"
 
@@ -23,14 +22,15 @@ class QtSoundPlayer final : public QObject, public SoundPlayer {
 
     void PlayAsync(const uint8_t* wave, size_t n) override;
 
-    int Started() const { return started_.load(std::memory_order_acquire); }
+  signals:
+    // A sound reached the audio output (main thread).
+    void SoundStarted();
 
   private:
     void PlayNow(QByteArray pcm, QAudioFormat format);
     void Release(QAudioSink* sink);
 
     QAudioSink* sink_ = nullptr;
-    std::atomic<int> started_{0};
 };
 
 }  // namespace pelmora

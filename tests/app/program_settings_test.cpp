@@ -46,8 +46,8 @@ struct Session {
                                   .connectDialog = connectDialog,
                                   .parts = parts,
                                   .config = files,
-                                  .ConfigFilePath = config,
-                                  .PaletteFilePath = palette,
+                                  .configFilePath = config,
+                                  .paletteFilePath = palette,
                                   .fonts = &fonts},
                   view) {
         program.FormCreate();

@@ -114,8 +114,8 @@ struct ProgramFixture : ::testing::Test {
                 .connectDialog = connectDialog,
                 .parts = parts,
                 .config = config,
-                .ConfigFilePath = "/nowhere/Pelmora64.cfg",
-                .PaletteFilePath = std::move(paletteFile),
+                .configFilePath = "/nowhere/Pelmora64.cfg",
+                .paletteFilePath = std::move(paletteFile),
             },
             timed);
         return *program;

@@ -84,8 +84,8 @@ struct ProgramTransfers : ::testing::Test {
                                     .connectDialog = connectDialog,
                                     .parts = parts,
                                     .config = config,
-                                    .ConfigFilePath = {},
-                                    .PaletteFilePath = {},
+                                    .configFilePath = {},
+                                    .paletteFilePath = {},
                                     .files = &files,
                                     .clipboard = &clipboard},
                     view};

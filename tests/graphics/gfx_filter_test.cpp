@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gfx_test_util.h"
+#include "support/recording_send.h"
 
 namespace pelmora::test {
 namespace {

@@ -14,7 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // folder -> the folders its files may include (besides its own). A qt/ subfolder may also
-// include the qt/ subfolders of the folders its parent may include.
+// include the qt/ subfolders of the folders its parent may include. "tests" is the test
+// support (tests/support, included as "support/...").
 // clang-format off
 const std::map<std::string, std::set<std::string>> kAllowed = {
     {"core",        {}},
@@ -28,8 +29,20 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"input",       {"core", "terminal", "graphics", "serial", "settings", "diagnostics", "pipeline"}},
     {"app",         {"core", "terminal", "graphics", "serial", "settings", "diagnostics", "pipeline",
                      "transfers", "input"}},
+    // Beside the program: benchmarks and fuzz targets over any of it and the test support; the
+    // tool programs over all of it and the benchmarks' helpers.
+    {"bench",       {"core", "terminal", "graphics", "serial", "settings", "diagnostics", "pipeline",
+                     "transfers", "input", "app", "tests"}},
+    {"fuzz",        {"core", "terminal", "graphics", "serial", "settings", "diagnostics", "pipeline",
+                     "transfers", "input", "app", "tests"}},
+    {"tools",       {"core", "terminal", "graphics", "serial", "settings", "diagnostics", "pipeline",
+                     "transfers", "input", "app", "bench"}},
 };
 // clang-format on
+
+// Folders whose plain code is Qt code: the tool programs are Qt programs throughout. Everywhere
+// else Qt (its headers and the project's qt/ code) stays in qt/ subfolders.
+const std::set<std::string> kQtThroughout = {"tools"};
 
 struct Include {
     std::string file;
@@ -37,9 +50,11 @@ struct Include {
     std::string target;
 };
 
-std::vector<Include> ProjectIncludes(const fs::path& root, const std::string& folder) {
+// The includes of a folder's files: "..." ones (project files) or <...> ones (the others).
+std::vector<Include> Includes(const fs::path& root, const std::string& folder, bool angle) {
     std::vector<Include> out;
-    const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
+    const std::regex include(angle ? R"(^\s*#\s*include\s*<([^>]+)>)"
+                                   : R"(^\s*#\s*include\s*"([^"]+)\")");
     for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
         const auto ext = entry.path().extension();
         if (ext != ".h" && ext != ".cpp") continue;
@@ -59,12 +74,14 @@ TEST(Layers, EveryIncludeGoesToTheSameFolderOrOneBelowIt) {
     std::string broken;
     for (const auto& [folder, below] : kAllowed) {
         if (!fs::is_directory(root / folder)) continue;  // not built yet
-        for (const auto& inc : ProjectIncludes(root, folder)) {
+        for (const auto& inc : Includes(root, folder, false)) {
             const auto slash = inc.target.find('/');
             ASSERT_NE(slash, std::string::npos) << inc.file << ":" << inc.line << " includes \""
                                                 << inc.target << "\" without its folder";
-            const std::string to = inc.target.substr(0, slash);
-            const bool fromQt = inc.file.find("/qt/") != std::string::npos;
+            std::string to = inc.target.substr(0, slash);
+            if (to == "support") to = "tests";
+            const bool fromQt =
+                inc.file.find("/qt/") != std::string::npos || kQtThroughout.count(folder);
             const bool toQt = inc.target.find("/qt/") != std::string::npos;
             const bool sameFolder = to == folder;
             const bool lower = below.count(to) > 0;
@@ -79,11 +96,32 @@ TEST(Layers, EveryIncludeGoesToTheSameFolderOrOneBelowIt) {
     EXPECT_EQ(broken, "") << "includes that break the layer order";
 }
 
+TEST(Layers, QtHeadersOnlyInQtCodeAndTheGroundFloorOnlyOnTheStandardLibrary) {
+    const fs::path root = PELMORA_SOURCE_DIR;
+    const std::regex qtHeader(R"(^(Q[A-Za-z]+|Qt[A-Za-z]*/.*)$)");
+    std::string broken;
+    for (const auto& [folder, below] : kAllowed) {
+        if (!fs::is_directory(root / folder)) continue;
+        for (const auto& inc : Includes(root, folder, true)) {
+            const bool qtCode =
+                inc.file.find("/qt/") != std::string::npos || kQtThroughout.count(folder);
+            // The C++ standard headers have neither a folder nor an extension.
+            const bool standard = inc.target.find_first_of("/.") == std::string::npos &&
+                                  !std::regex_match(inc.target, qtHeader);
+            const bool ok =
+                qtCode || (folder == "core" ? standard : !std::regex_match(inc.target, qtHeader));
+            if (!ok)
+                broken +=
+                    inc.file + ":" + std::to_string(inc.line) + " includes <" + inc.target + ">\n";
+        }
+    }
+    EXPECT_EQ(broken, "") << "Qt outside qt/ code, or core/ on more than the standard library";
+}
+
 TEST(Layers, TheTableNamesEveryFolderOfTheProgram) {
     // A new folder must take its place in the table before its code can be checked.
     const fs::path root = PELMORA_SOURCE_DIR;
-    const std::set<std::string> notProgram = {"tests", "tools", "bench",    "fuzz",
-                                              "build", "docs",  "packaging"};
+    const std::set<std::string> notProgram = {"tests", "build", "docs", "packaging"};
     for (const auto& entry : fs::directory_iterator(root)) {
         if (!entry.is_directory()) continue;
         const std::string name = entry.path().filename().string();

@@ -2,9 +2,9 @@
 #include <QtTest>
 #include <memory>
 
-#include "core/send_path.h"
 #include "pipeline/terminal.h"
 #include "support/fake_clock.h"
+#include "support/recording_send.h"
 #include "terminal/qt/qt_glyphs.h"
 
 using namespace pelmora;

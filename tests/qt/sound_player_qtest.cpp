@@ -63,6 +63,7 @@ bool OutputTakes(const std::vector<uint8_t>& wave) {
 
 void SoundPlayerTest::playsFromAnotherThreadWithoutWaitingForTheMainThread() {
     QtSoundPlayer player;
+    QSignalSpy started(&player, &QtSoundPlayer::SoundStarted);
     std::vector<uint8_t> wave = BellImage(50);
     const bool playable = OutputTakes(wave);
     // The main thread pumps nothing while the worker plays: a player that waited for it, or
@@ -86,16 +87,17 @@ void SoundPlayerTest::playsFromAnotherThreadWithoutWaitingForTheMainThread() {
     else
         worker.detach();
     QVERIFY2(returned, "PlayAsync waited for the main thread");
-    QCOMPARE(player.Started(), 0);  // nothing plays before the main thread runs the queue
+    QCOMPARE(started.count(), 0);  // nothing plays before the main thread runs the queue
     PumpFor(300);
     qInfo("audio output %s, format %s, %d bell(s) started", HaveOutput() ? "present" : "absent",
-          playable ? "taken" : "refused", player.Started());
+          playable ? "taken" : "refused", int(started.count()));
     // Every bell starts where the output takes its format, none where there is none.
-    QCOMPARE(player.Started(), playable ? 5 : 0);
+    QCOMPARE(started.count(), playable ? 5 : 0);
 }
 
 void SoundPlayerTest::badImagesAreIgnored() {
     QtSoundPlayer player;
+    QSignalSpy started(&player, &QtSoundPlayer::SoundStarted);
     std::vector<uint8_t> wave = BellImage(50);
     player.PlayAsync(nullptr, 0);
     player.PlayAsync(wave.data(), 20);
@@ -106,7 +108,7 @@ void SoundPlayerTest::badImagesAreIgnored() {
     odd[24] = odd[25] = odd[26] = odd[27] = 0;  // no sample rate
     player.PlayAsync(odd.data(), odd.size());
     PumpFor(100);
-    QCOMPARE(player.Started(), 0);
+    QCOMPARE(started.count(), 0);
 }
 
 void SoundPlayerTest::bellThreadRunsAgainstTheRealPlayer() {

@@ -262,7 +262,7 @@ TEST_F(CycleFixture, VanishedDeviceNodeEndsTheLinkWith37) {
     test::TempDir dir;
     const std::string port = dir.path + "/board";
     std::filesystem::create_symlink(pty.slavePath, port);
-    DeviceWatch watch(link.DeviceChanged, false);
+    DeviceWatch watch(link.DeviceChanged, {});  // only the link's folder: no other device noise
     ASSERT_TRUE(watch.Ok());
     watch.WatchFolderOf(port);
     Connect(port);

@@ -8,6 +8,7 @@
 #include "pipeline/terminal.h"
 #include "support/fake_clock.h"
 #include "support/recording_dialogs.h"
+#include "support/recording_send.h"
 
 namespace pelmora::test {
 

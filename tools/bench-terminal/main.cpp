@@ -17,6 +17,7 @@
 #include "core/host.h"
 #include "pipeline/terminal.h"
 #include "terminal/qt/qt_glyphs.h"
+#include "tools/capture_send.h"
 
 #ifdef PELMORA_HAVE_VTERM
 #include <vterm.h>
@@ -119,7 +120,7 @@ double TimePasses(const std::vector<uint8_t>& data, double minSeconds, Pass&& pa
 Measurement MeasurePelmora(const std::vector<uint8_t>& data, GlyphRasterizer& glyphs, int cellW,
                            int cellH, double minSeconds) {
     SteadyClock clock;
-    RecordingSend send{kLinkOffline, false};
+    CaptureSend send{kLinkOffline, false};
     auto rx = std::make_unique<RxRing>();
     auto term = std::make_unique<Terminal>(clock, *rx, send);
     term->Init(cellW, cellH, &glyphs);

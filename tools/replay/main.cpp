@@ -32,6 +32,7 @@
 #include "settings/font_choice.h"
 #include "settings/startup_settings.h"
 #include "terminal/qt/qt_glyphs.h"
+#include "tools/capture_send.h"
 
 using namespace pelmora;
 
@@ -226,7 +227,7 @@ class ReadOnlySettings final : public ConfigStore {
 void InitTerminal(Terminal& term, const Settings& s, QtScreenFonts& fonts) {
     ApplyScreenSettings(s, term.screen);
     const ScreenFont f = fonts.Open(s.Font);
-    const CellSize cell = CellFromFont(f.TextWidth, f.TextHeight, s.CellAdjustW, s.CellAdjustH);
+    const CellSize cell = CellFromFont(f.textWidth, f.textHeight, s.CellAdjustW, s.CellAdjustH);
     term.Init(cell.w, cell.h, &f.glyphs);
     if (s.SlashedZero) term.screen.SetSlashedZero(true);
     term.screen.ApplyGlyphPlacement();
@@ -247,6 +248,27 @@ class NoKeysHeld final : public KeyStates {
 class SilentPlayer final : public SoundPlayer {
   public:
     void PlayAsync(const uint8_t*, size_t) override {}
+};
+
+// Keeps what the program queued to the link, for the report.
+class SendRecord final : public SendTap, public SendPath {
+  public:
+    SendPath& Over(SendPath& link) override {
+        link_ = &link;
+        return *this;
+    }
+    int32_t LinkState() const override { return link_->LinkState(); }
+    uint32_t PastePos() const override { return link_->PastePos(); }
+    bool SendString(std::string_view s) override {
+        const bool queued = link_->SendString(s);
+        if (queued) sent.append(s.substr(0, 255));  // a send takes at most 255 bytes
+        return queued;
+    }
+
+    std::string sent;
+
+  private:
+    SendPath* link_ = nullptr;
 };
 
 // The next file dialog is answered with the path of the last --file (or of --paste and
@@ -423,6 +445,7 @@ int RunPort(const Options& opt) {
     QtScreenFonts fonts;
     HeadlessView view;
     ToolFileDialogs files;
+    SendRecord record;
     auto program = std::make_unique<Program>(
         ProgramServices{
             .clock = clock,
@@ -434,17 +457,16 @@ int RunPort(const Options& opt) {
             .connectDialog = connectDialog,
             .parts = parts,
             .config = config,
-            .ConfigFilePath = opt.config,
-            .PaletteFilePath = opt.palette,
+            .configFilePath = opt.config,
+            .paletteFilePath = opt.palette,
             .files = &files,
             .clipboard = nullptr,
             .fonts = &fonts,
+            .sendTap = &record,
         },
         view);
     Program& p = *program;
     SerialLink& link = p.Link;
-    std::string sent;
-    p.Send.record = &sent;
     p.FormCreate();
     p.ApplicationPropertiesActivate();
     Traces traces(opt);
@@ -500,7 +522,7 @@ int RunPort(const Options& opt) {
     traces.Drain();
     showMessage();
 
-    PrintScreen(p.Term, sent);
+    PrintScreen(p.Term, record.sent);
     std::printf("link %d %d\n", linkState, code);
     return SavePictures(p.Term, opt) ? 0 : 2;
 }
@@ -581,7 +603,7 @@ int main(int argc, char** argv) {
     }
 
     SteadyClock clock;
-    RecordingSend send(opt.connected ? kLinkConnected : kLinkOffline);
+    CaptureSend send(opt.connected ? kLinkConnected : kLinkOffline);
     auto rx = std::make_unique<RxRing>();
     StderrDialogs dialogs;
     QtScreenFonts fonts;  // outlives the terminal that draws with it
