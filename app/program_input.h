@@ -25,7 +25,7 @@ class InputView : public SelectViewControl {
     // PopupMenu1 where the mouse pointer is.
     virtual void PopupAtPointer() {}
     // Panel2 centred on Panel1, showing Label9 with this caption.
-    virtual void ShowBellPanel(const std::string& caption) {}
+    virtual void ShowBellPanel(const std::string& /*caption*/) {}
 };
 
 class InputCommands final : public HotKeyTarget {

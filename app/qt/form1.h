@@ -43,7 +43,7 @@ struct TForm1Setup {
     const ConsolePlatform* console = nullptr;  // the diagnostics console's blocks and processes
     FileDialogs* files = nullptr;
     Clipboard* clipboard = nullptr;
-    InputQuery* query = nullptr;  // the control-string box
+    InputQuery* query = nullptr;       // the control-string box
     WindowOpacity* opacity = nullptr;  // where the fades go
 };
 
