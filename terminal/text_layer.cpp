@@ -31,7 +31,8 @@ void TextLayer::Configure(int cellW, int cellH, GlyphRasterizer* rasterizer) {
     for (Cell& c : cells_) c = Cell{kOpaque, kOpaque, 0, 0, 0};
     // Real pixels are opaque, so this marks every cell as never painted.
     for (Cell& c : painted_) c = Cell{0, 0, 0, 0, 0};
-    blends_.assign(kBlendTables, BlendTable{});
+    // Each blend table is keyed by its colour pair and holds for any geometry or font.
+    if (blends_.size() != kBlendTables) blends_.assign(kBlendTables, BlendTable{});
     std::memset(dirty_, 0, sizeof dirty_);
     std::memset(rowDirty_, 0, sizeof rowDirty_);
     anyDirty_ = false;
