@@ -35,15 +35,20 @@ class CheckingSend final : public SendPath {
 
 // The parts that hold no state between inputs (the clock never moves, the ring stays empty)
 // are built once. The terminal is built afresh for every input, so nothing leaks from one run
-// into the next and every crash reproduces from its input alone; only the pixel storage of the
-// last run is handed on, which Init resizes and blackens. A fresh terminal's allocations (and
-// their page faults) would otherwise cost most of a short run.
+// into the next and every crash reproduces from its input alone; only the pixel storage is
+// handed on: a text layer for each cell size, which Init blackens (repainting only what is not
+// black already), and the graphics bitmap, which Init resizes and blackens. A fresh terminal's
+// allocations and pixels would otherwise cost most of a short run.
 struct Rig {
+    static constexpr int kSizes = 8 * 8;  // cell widths and heights 1..8
+    static int SizeIndex(int cellW, int cellH) { return (cellW - 1) * 8 + (cellH - 1); }
+
     void Start(bool connected, bool overload, int cellW, int cellH) {
         send.connected = connected;
         send.sent = 0;
+        size_ = SizeIndex(cellW, cellH);
         term.emplace(clock, *rx, send);
-        term->screen.Layer() = std::move(text);
+        term->screen.Layer() = std::move(text[size_]);
         term->graphics.bitmap = std::move(graphics);
         term->Init(cellW, cellH, &glyphs);
         term->screen.RxOverload = overload;
@@ -60,9 +65,10 @@ struct Rig {
         // Dropping the glyph cache here frees in this run what this run allocated; libFuzzer
         // would run the input again to look for a leak otherwise. And the placement a layer
         // keeps through Init is the one it was last given.
-        term->screen.Layer().SetPlacement(GlyphPlacement{});
-        term->screen.Layer().Configure(1, 1, nullptr);
-        text = std::move(term->screen.Layer());
+        TextLayer& layer = term->screen.Layer();
+        layer.SetPlacement(GlyphPlacement{});
+        layer.Configure(term->screen.CellWidth, term->screen.CellHeight, nullptr);
+        text[size_] = std::move(layer);
         graphics = std::move(term->graphics.bitmap);
         term.reset();
     }
@@ -71,9 +77,10 @@ struct Rig {
     BlockGlyphRasterizer glyphs;
     std::unique_ptr<RxRing> rx = std::make_unique<RxRing>();
     std::optional<Terminal> term;
-    TextLayer text;
+    std::unique_ptr<TextLayer[]> text = std::make_unique<TextLayer[]>(kSizes);
     Bitmap graphics;
     Bitmap picture;
+    int size_ = 0;
 };
 
 // The checks carry no coverage feedback: their comparisons would only steer the fuzzer

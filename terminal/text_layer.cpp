@@ -23,19 +23,27 @@ void TextLayer::Configure(int cellW, int cellH, GlyphRasterizer* rasterizer) {
     cellW_ = std::max(cellW, 1);
     cellH_ = std::max(cellH, 1);
     rasterizer_ = rasterizer;
-    bands_.Resize(cellW_ * kCols, cellH_ * kRows, kOpaque);
-    for (int r = 0; r < kRows; ++r) phys_[r] = r;
     GlyphPlacement keep = placements_.empty() ? GlyphPlacement{} : placements_[placementId_];
     placements_.assign(1, keep);
     placementId_ = 0;
     for (Cell& c : cells_) c = Cell{kOpaque, kOpaque, 0, 0, 0};
-    // Real pixels are opaque, so this marks every cell as never painted.
-    for (Cell& c : painted_) c = Cell{0, 0, 0, 0, 0};
+    if (bands_.width == cellW_ * kCols && bands_.height == cellH_ * kRows) {
+        // The same geometry: the pixels stay, and the next flush repaints every cell that does
+        // not already show black ground (a cell showing a glyph never does).
+        std::memset(dirty_, 1, sizeof dirty_);
+        std::memset(rowDirty_, 1, sizeof rowDirty_);
+        anyDirty_ = true;
+    } else {
+        bands_.Resize(cellW_ * kCols, cellH_ * kRows, kOpaque);
+        for (int r = 0; r < kRows; ++r) phys_[r] = r;
+        // Real pixels are opaque, so this marks every cell as never painted.
+        for (Cell& c : painted_) c = Cell{0, 0, 0, 0, 0};
+        std::memset(dirty_, 0, sizeof dirty_);
+        std::memset(rowDirty_, 0, sizeof rowDirty_);
+        anyDirty_ = false;
+    }
     // Each blend table is keyed by its colour pair and holds for any geometry or font.
     if (blends_.size() != kBlendTables) blends_.assign(kBlendTables, BlendTable{});
-    std::memset(dirty_, 0, sizeof dirty_);
-    std::memset(rowDirty_, 0, sizeof rowDirty_);
-    anyDirty_ = false;
     glyphs_.clear();
     coverage_.clear();
 }

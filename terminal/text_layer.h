@@ -43,7 +43,8 @@ class BlockGlyphRasterizer final : public GlyphRasterizer {
 
 class TextLayer {
   public:
-    // New geometry or font: black layer, glyph cache dropped.
+    // New geometry or font: black layer once flushed, glyph cache dropped. At the geometry it
+    // already has, the flush repaints only the cells that do not show black ground already.
     void Configure(int cellW, int cellH, GlyphRasterizer* rasterizer);
     // Glyph placement applies to cells painted from now on.
     void SetPlacement(const GlyphPlacement& place);
