@@ -38,6 +38,16 @@ class ScreenHooks {
     virtual void ClearGraphics() {}
 };
 
+// What each character is drawn with: what SGR changes and the saved cursor keeps, as one value.
+struct CharAttributes {
+    int ForeColour = 7;     // 0..7
+    int BackColour = 0;     // 0..7
+    uint8_t FontStyle = 0;  // FontStyleBits
+    bool DimAttr = false;
+    bool ReverseAttr = false;
+    bool operator==(const CharAttributes&) const = default;
+};
+
 // What ResetScreen resets: the whole terminal (the reset command), or only the picture,
 // clearing the screen and homing the cursor (a font change).
 enum class ResetKind { Full, ClearAndHome };
@@ -60,16 +70,17 @@ class Screen {
 
     // Colours the next cell is drawn with, from the current attributes.
     void ResolveColours(Pixel& text, Pixel& ground) const {
+        const CharAttributes& a = Attributes;
         int foreOffset = 8, backOffset = 0;
         if (DimMode == 0)
-            foreOffset = DimAttr ? 0 : 8;
+            foreOffset = a.DimAttr ? 0 : 8;
         else if (DimMode != 1)
-            backOffset = BackColour != 0 ? 8 : 0;
-        text = colours_.Get(Palette, (ForeColour | foreOffset) & 15);
-        ground = colours_.Get(Palette, (BackColour | backOffset) & 15);
-        if (ReverseAttr) std::swap(text, ground);
+            backOffset = a.BackColour != 0 ? 8 : 0;
+        text = colours_.Get(Palette, (a.ForeColour | foreOffset) & 15);
+        ground = colours_.Get(Palette, (a.BackColour | backOffset) & 15);
+        if (a.ReverseAttr) std::swap(text, ground);
     }
-    Pixel ClearColour() const { return PixelFromColour(Palette[BackColour & 15]); }
+    Pixel ClearColour() const { return PixelFromColour(Palette[Attributes.BackColour & 15]); }
     // Complements entries 0 and 15 when the setting changes.
     void SetSwapBW(bool on);
     void SetSlashedZero(bool on);
@@ -92,14 +103,11 @@ class Screen {
     int ScrollTop = 1;
     int ScrollBottom = kRows;
 
-    // Current attributes.
-    int ForeColour = 7;
-    int BackColour = 0;
+    // Current attributes, and the ones a reset or SGR 0 returns to.
+    CharAttributes Attributes;
     int DefaultFore = 7;
     static constexpr int DefaultBack = 0;
-    uint8_t FontStyle = 0;  // FontStyleBits
-    bool DimAttr = false;
-    bool ReverseAttr = false;
+    CharAttributes DefaultAttributes() const { return {DefaultFore, DefaultBack}; }
     bool InsertMode = false;
 
     // Colours and cell geometry.
@@ -145,7 +153,7 @@ class Screen {
         if (!RxOverload) {
             Pixel text, ground;
             ResolveColours(text, ground);
-            layer_.PaintCell(col - 1, row - 1, GlyphMap[ch], FontStyle, text, ground);
+            layer_.PaintCell(col - 1, row - 1, GlyphMap[ch], Attributes.FontStyle, text, ground);
         }
         ScreenText[row - 1][col - 1] = (ch >= 0x20 && ch <= 0x7E) ? ch : '?';
     }

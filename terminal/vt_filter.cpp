@@ -56,6 +56,21 @@ int32_t Field(std::string_view text, int i) {
     return Decimal(text.substr(pos, end - pos), v) ? v : 0;
 }
 
+int32_t FieldReader::Next() {
+    int64_t v = 0;
+    bool ok = true;
+    while (pos_ < end_ && *pos_ != ';') {
+        char c = *pos_++;
+        if (c < '0' || c > '9')
+            ok = false;
+        else if (ok && (v = v * 10 + (c - '0')) > INT32_MAX)
+            ok = false;
+    }
+    more_ = pos_ < end_;
+    if (more_) ++pos_;
+    return ok ? int32_t(v) : 0;
+}
+
 }  // namespace vtparams
 
 namespace {
@@ -289,36 +304,31 @@ bool VtFilter::DeleteLines(Params p) {
 }
 
 bool VtFilter::SelectRendition(Params p) {
-    if (p.empty()) p = "0";
-    int count = vtparams::Count(p);
-    if (count < 0) return false;
+    if (p.find('?') != Params::npos) return false;
+    // One pass over the fields, applied in order to a copy that replaces the attributes whole.
     Screen& s = screen_;
-    for (int i = 1; i <= count; ++i) {
-        int32_t v = vtparams::Field(p, i);
-        if (v == 0) {
-            s.DimAttr = false;
-            s.ReverseAttr = false;
-            s.FontStyle = 0;
-            s.ForeColour = s.DefaultFore;
-            s.BackColour = s.DefaultBack;
-        } else if (v == 1) {
-            s.FontStyle |= kStyleBold;
-        } else if (v == 2) {
-            s.DimAttr = true;
-        } else if (v == 4) {
-            s.FontStyle |= kStyleUnderline;
-        } else if (v == 7) {
-            s.ReverseAttr = true;
-        } else if (v >= 30 && v <= 37) {
-            s.ForeColour = v - 30;
-        } else if (v == 39) {
-            s.ForeColour = s.DefaultFore;
+    CharAttributes a = s.Attributes;
+    vtparams::FieldReader fields(p);
+    do {
+        int32_t v = fields.Next();
+        if (v >= 30 && v <= 37) {
+            a.ForeColour = v - 30;
         } else if (v >= 40 && v <= 47) {
-            s.BackColour = v - 40;
-        } else if (v == 49) {
-            s.BackColour = s.DefaultBack;
+            a.BackColour = v - 40;
+        } else {
+            switch (v) {
+                case 0: a = s.DefaultAttributes(); break;
+                case 1: a.FontStyle |= kStyleBold; break;
+                case 2: a.DimAttr = true; break;
+                case 4: a.FontStyle |= kStyleUnderline; break;
+                case 7: a.ReverseAttr = true; break;
+                case 39: a.ForeColour = s.DefaultFore; break;
+                case 49: a.BackColour = s.DefaultBack; break;
+                default: break;  // 5, 22, 38, 90 and every other value: ignored
+            }
         }
-    }
+    } while (fields.More());
+    s.Attributes = a;
     return true;
 }
 
@@ -396,22 +406,14 @@ void VtFilter::SaveCursor() {
     Screen& s = screen_;
     SavedCol = s.CursorCol;
     SavedRow = s.CursorRow;
-    SavedFore = s.ForeColour;
-    SavedBack = s.BackColour;
-    SavedStyle = s.FontStyle;
-    SavedDim = s.DimAttr;
-    SavedReverse = s.ReverseAttr;
+    SavedAttributes = s.Attributes;
 }
 
 void VtFilter::RestoreCursor() {
     if (SavedCol <= 0 || SavedRow <= 0) return;
     Screen& s = screen_;
     s.MoveCursor(SavedCol, SavedRow);
-    s.ForeColour = SavedFore;
-    s.BackColour = SavedBack;
-    s.FontStyle = SavedStyle;
-    s.DimAttr = SavedDim;
-    s.ReverseAttr = SavedReverse;
+    s.Attributes = SavedAttributes;
     SavedCol = -1;
     SavedRow = -1;
 }

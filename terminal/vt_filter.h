@@ -38,9 +38,9 @@ class VtFilter final : public ByteFilter {
     uint8_t EscBuffer[256] = {};
     int EscLength = 0;
 
-    int SavedCol = -1, SavedRow = -1, SavedFore = -1, SavedBack = -1;
-    uint8_t SavedStyle = 0;
-    bool SavedDim = false, SavedReverse = false;
+    // The saved cursor: position and attributes, restored together once.
+    int SavedCol = -1, SavedRow = -1;
+    CharAttributes SavedAttributes;
 
     uint16_t MouseMode = 0;
     // Stamped by EscPass. Points at the link's stamp in the window, which a connect also sets.
@@ -97,6 +97,20 @@ bool Single(std::string_view text, int32_t& value);
 int Count(std::string_view text);
 // Field i (from 1); empty, missing or out-of-range fields give 0.
 int32_t Field(std::string_view text, int i);
+// The fields in order, each read once: Field(text, 1), Field(text, 2) ... while More().
+class FieldReader {
+  public:
+    explicit FieldReader(std::string_view text)
+        : pos_(text.data()), end_(text.data() + text.size()) {}
+    int32_t Next();
+    // True when the field just read ended at a ";", so another follows.
+    bool More() const { return more_; }
+
+  private:
+    const char* pos_;
+    const char* end_;
+    bool more_ = false;
+};
 }  // namespace vtparams
 
 }  // namespace pelmora
