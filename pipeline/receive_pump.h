@@ -50,6 +50,7 @@ class ReceivePump {
             GraphicsStage(b);
             return;
         }
+        if (vt_.CollectsParameter(b)) return;
         for (uint8_t v : vt_.Filter(b)) GraphicsStage(v);
     }
 

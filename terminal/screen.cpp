@@ -123,7 +123,7 @@ void Screen::Wrap() {
     }
 }
 
-void Screen::PutChar(uint8_t ch) {
+void Screen::PutCharAnyway(uint8_t ch) {
     LastOutChar = ch;
     const int oldCol = CursorCol, oldRow = CursorRow;
     bool loggable = false;

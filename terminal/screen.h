@@ -64,7 +64,17 @@ class Screen {
     void ClearArea(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
     void ScrollArea(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int dir);
     void ScrollLine(int64_t x1, int64_t x2, int64_t row, int dir);
-    void PutChar(uint8_t ch);
+    void PutChar(uint8_t ch) {
+        // Most bytes are printable and land inside the line: no wrap, shift or log to do.
+        if (ch >= 0x20 && ch < 0x7F && CursorCol <= kCols && !InsertMode && !Logging) {
+            LastOutChar = ch;
+            DrawInGrid(CursorCol, CursorRow, ch);
+            ++CursorCol;
+            CursorMoved = true;
+            return;
+        }
+        PutCharAnyway(ch);
+    }
     void WriteText(std::string_view s);
     void ResetScreen(ResetKind kind);
 
@@ -134,19 +144,22 @@ class Screen {
     LogSink* Log = nullptr;
 
   private:
-    // Palette entries as pixels, converted again only when an entry changes.
+    // Palette entries as pixels, converted again only when an entry changes. Each pixel is
+    // always its source's, from the start on, so the source alone says whether it is current.
     struct PalettePixels {
         Pixel Get(const std::array<ColourValue, 16>& pal, int i) const {
-            if (!known[i] || source[i] != pal[i]) {
-                known[i] = true;
+            if (source[i] != pal[i]) {
                 source[i] = pal[i];
                 pixel[i] = PixelFromColour(pal[i]);
             }
             return pixel[i];
         }
-        mutable bool known[16] = {};
         mutable ColourValue source[16] = {};
-        mutable Pixel pixel[16] = {};
+        mutable Pixel pixel[16] = {
+            PixelFromColour(0), PixelFromColour(0), PixelFromColour(0), PixelFromColour(0),
+            PixelFromColour(0), PixelFromColour(0), PixelFromColour(0), PixelFromColour(0),
+            PixelFromColour(0), PixelFromColour(0), PixelFromColour(0), PixelFromColour(0),
+            PixelFromColour(0), PixelFromColour(0), PixelFromColour(0), PixelFromColour(0)};
     };
     // A printable character into a cell known to be inside the grid.
     void DrawInGrid(int col, int row, uint8_t ch) {
@@ -158,6 +171,7 @@ class Screen {
         ScreenText[row - 1][col - 1] = (ch >= 0x20 && ch <= 0x7E) ? ch : '?';
     }
 
+    void PutCharAnyway(uint8_t ch);
     void LineFeed();
     void Wrap();
     void LogChar(uint8_t ch);

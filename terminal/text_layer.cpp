@@ -31,11 +31,16 @@ void TextLayer::Configure(int cellW, int cellH, GlyphRasterizer* rasterizer) {
     for (Cell& c : cells_) c = Cell{kOpaque, kOpaque, 0, 0, 0};
     // Real pixels are opaque, so this marks every cell as never painted.
     for (Cell& c : painted_) c = Cell{0, 0, 0, 0, 0};
-    blends_.assign(kBlendTables, BlendTable{});
+    blends_.assign(kBlendSets, BlendSet{});
     std::memset(dirty_, 0, sizeof dirty_);
     std::memset(rowDirty_, 0, sizeof rowDirty_);
     anyDirty_ = false;
+    ForgetGlyphs();
+}
+
+void TextLayer::ForgetGlyphs() {
     glyphs_.clear();
+    glyphSlots_.assign(kGlyphSlots, GlyphSlot{});
     coverage_.clear();
 }
 
@@ -50,8 +55,7 @@ void TextLayer::SetPlacement(const GlyphPlacement& place) {
         placementId_ = 0;
         for (Cell& c : cells_) c.placement = 0;
         for (Cell& c : painted_) c.placement = 0;
-        glyphs_.clear();
-        coverage_.clear();
+        ForgetGlyphs();
     }
     placements_.push_back(place);
     placementId_ = uint8_t(placements_.size() - 1);
@@ -124,17 +128,32 @@ void TextLayer::ShiftCells(int c1, int c2, int row, int dir, Pixel bg) {
 }
 
 const TextLayer::Glyph& TextLayer::GlyphFor(char16_t cp, uint8_t style, uint8_t placement) {
-    uint64_t key = uint64_t(cp) | (uint64_t(style) << 16) | (uint64_t(placement) << 24);
+    uint32_t key = uint32_t(cp) | (uint32_t(style) << 16) | (uint32_t(placement) << 24);
+    GlyphSlot& slot = glyphSlots_[(key * 0x9E3779B1u) >> 22];
+    if (slot.key != key) {
+        slot.glyph = LoadGlyph(key);
+        slot.key = key;
+    }
+    return slot.glyph;
+}
+
+const TextLayer::Glyph& TextLayer::LoadGlyph(uint32_t key) {
     auto it = glyphs_.find(key);
     if (it != glyphs_.end()) return it->second;
     size_t area = size_t(cellW_) * size_t(cellH_);
-    Glyph g{true, uint32_t(coverage_.size())};
+    Glyph g{true, 0, 0, uint32_t(coverage_.size())};
     coverage_.resize(coverage_.size() + area, 0);
     if (rasterizer_) {
-        rasterizer_->Rasterize(cp, style, placements_[placement], cellW_, cellH_,
-                               coverage_.data() + g.offset);
-        g.blank = std::all_of(coverage_.begin() + g.offset, coverage_.end(),
-                              [](uint8_t a) { return a == 0; });
+        uint8_t* cov = coverage_.data() + g.offset;
+        rasterizer_->Rasterize(char16_t(key & 0xFFFF), uint8_t(key >> 16), placements_[key >> 24],
+                               cellW_, cellH_, cov);
+        for (int y = 0; y < cellH_; ++y) {
+            const uint8_t* row = cov + size_t(y) * size_t(cellW_);
+            if (std::all_of(row, row + cellW_, [](uint8_t a) { return a == 0; })) continue;
+            if (g.blank) g.inkTop = uint8_t(y);
+            g.inkEnd = uint8_t(y + 1);
+            g.blank = false;
+        }
     }
     return glyphs_.emplace(key, g).first->second;
 }
@@ -149,38 +168,69 @@ inline Pixel Blend(Pixel fg, Pixel bg, unsigned a) {
 
 const Pixel* TextLayer::BlendFor(Pixel fg, Pixel bg) {
     uint32_t h = (fg * 0x9E3779B1u) ^ (bg * 0x85EBCA77u);
-    BlendTable& t = blends_[(h >> 24) & (kBlendTables - 1)];
-    if (t.fg != fg || t.bg != bg) {
-        t.fg = fg;
-        t.bg = bg;
-        for (unsigned a = 0; a < 256; ++a) t.px[a] = Blend(fg, bg, a);
+    BlendSet& set = blends_[(h >> 24) & (kBlendSets - 1)];
+    for (uint8_t i = 0; i < 2; ++i) {
+        if (set.way[i].fg == fg && set.way[i].bg == bg) {
+            set.last = i;
+            return set.way[i].px;
+        }
     }
+    set.last ^= 1;
+    BlendTable& t = set.way[set.last];
+    t.fg = fg;
+    t.bg = bg;
+    for (unsigned a = 0; a < 256; ++a) t.px[a] = Blend(fg, bg, a);
     return t.px;
 }
+
+namespace {
+// Ground rows of the usual 8-pixel cell as whole-row copies, which the compiler turns into two
+// vector stores; a fill loop stores pixel by pixel.
+inline void FillGround8(Pixel* out, size_t stride, int rows, Pixel bg) {
+    const Pixel row[8] = {bg, bg, bg, bg, bg, bg, bg, bg};
+    for (int y = 0; y < rows; ++y, out += stride) std::memcpy(out, row, sizeof row);
+}
+inline void BlendRows8(Pixel* out, size_t stride, int rows, const uint8_t* cov,
+                       const Pixel* table) {
+    for (int y = 0; y < rows; ++y, out += stride, cov += 8) {
+        out[0] = table[cov[0]];
+        out[1] = table[cov[1]];
+        out[2] = table[cov[2]];
+        out[3] = table[cov[3]];
+        out[4] = table[cov[4]];
+        out[5] = table[cov[5]];
+        out[6] = table[cov[6]];
+        out[7] = table[cov[7]];
+    }
+}
+}  // namespace
 
 void TextLayer::PaintNow(int physRow, int col, const Cell& c) {
     Cell& shown = painted_[physRow * kCols + col];
     if (SameCell(shown, c)) return;
     shown = c;
-    int x0 = col * cellW_;
-    int y0 = physRow * cellH_;
+    const int w = cellW_, h = cellH_;
+    Pixel* out = bands_.Row(physRow * h) + col * w;
+    const size_t stride = size_t(bands_.width);
     const Glyph* g = (c.cp == 0 || c.fg == c.bg) ? nullptr : &GlyphFor(c.cp, c.style, c.placement);
-    if (!g || g->blank) {
-        for (int y = 0; y < cellH_; ++y) std::fill_n(bands_.Row(y0 + y) + x0, cellW_, c.bg);
+    // Rows without coverage are ground alone.
+    const int top = g && !g->blank ? g->inkTop : h;
+    const int end = g && !g->blank ? g->inkEnd : h;
+    const uint8_t* cov =
+        top < end ? coverage_.data() + g->offset + size_t(top) * size_t(w) : nullptr;
+    const Pixel* table = cov ? BlendFor(c.fg, c.bg) : nullptr;
+    if (w == 8) {  // the usual cell: a fixed width lets each row unroll
+        FillGround8(out, stride, top, c.bg);
+        if (cov) BlendRows8(out + size_t(top) * stride, stride, end - top, cov, table);
+        FillGround8(out + size_t(end) * stride, stride, h - end, c.bg);
         return;
     }
-    const uint8_t* cov = coverage_.data() + g->offset;
-    const Pixel* table = BlendFor(c.fg, c.bg);
-    if (cellW_ == 8) {  // the usual cell: a fixed width lets the row unroll
-        for (int y = 0; y < cellH_; ++y, cov += 8) {
-            Pixel* out = bands_.Row(y0 + y) + x0;
-            for (int x = 0; x < 8; ++x) out[x] = table[cov[x]];
+    for (int y = 0; y < h; ++y, out += stride) {
+        if (y < top || y >= end) {
+            std::fill_n(out, w, c.bg);
+            continue;
         }
-        return;
-    }
-    for (int y = 0; y < cellH_; ++y) {
-        Pixel* out = bands_.Row(y0 + y) + x0;
-        for (int x = 0; x < cellW_; ++x) out[x] = table[*cov++];
+        for (int x = 0; x < w; ++x) out[x] = table[*cov++];
     }
 }
 

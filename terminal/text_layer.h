@@ -82,15 +82,30 @@ class TextLayer {
     };
     struct Glyph {
         bool blank;
+        uint8_t inkTop;  // rows inkTop..inkEnd-1 hold all the coverage; the rest are ground
+        uint8_t inkEnd;
         uint32_t offset;  // into coverage_
     };
+    // In front of the glyph map: the glyph last found for each hash of the key.
+    struct GlyphSlot {
+        uint32_t key = kNoGlyph;
+        Glyph glyph{};
+    };
+    static constexpr uint32_t kNoGlyph = ~0u;  // style bits never reach 0xFF
+    static constexpr size_t kGlyphSlots = 1024;
     // Coverage 0..255 -> pixel, for one text and ground colour pair.
     struct BlendTable {
         Pixel fg = 0;
         Pixel bg = 0;
         Pixel px[256];
     };
-    static constexpr size_t kBlendTables = 256;
+    // Two tables per set, the one not used last replaced: the pairs of a colourful screen (up
+    // to 16 text colours on 8 grounds, and reversed) then rarely push each other out.
+    struct BlendSet {
+        BlendTable way[2];
+        uint8_t last = 0;
+    };
+    static constexpr size_t kBlendSets = 256;
 
     void MarkDirty(int physRow, int col) {
         dirty_[physRow * kCols + col] = 1;
@@ -104,6 +119,8 @@ class TextLayer {
                a.placement == b.placement;
     }
     const Glyph& GlyphFor(char16_t cp, uint8_t style, uint8_t placement);
+    const Glyph& LoadGlyph(uint32_t key);
+    void ForgetGlyphs();
 
     int cellW_ = 8;
     int cellH_ = 16;
@@ -119,9 +136,10 @@ class TextLayer {
     // Placements in use by cells not yet flushed; a change of placement gets a new id.
     std::vector<GlyphPlacement> placements_;
     uint8_t placementId_ = 0;
-    std::unordered_map<uint64_t, Glyph> glyphs_;
+    std::unordered_map<uint32_t, Glyph> glyphs_;
+    std::vector<GlyphSlot> glyphSlots_;
     std::vector<uint8_t> coverage_;
-    std::vector<BlendTable> blends_;
+    std::vector<BlendSet> blends_;
 };
 
 }  // namespace pelmora

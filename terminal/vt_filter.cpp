@@ -8,74 +8,61 @@ namespace pelmora {
 
 namespace vtparams {
 
-namespace {
-// Digits only, at most 2147483647.
-bool Decimal(std::string_view t, int32_t& value) {
-    if (t.empty()) return false;
+// One pass; the text holds only digits, ";" and "?". A value past 32 bits saturates just
+// beyond them, and a "?" spoils its field.
+ParamList Read(std::string_view text) {
+    constexpr int64_t kTooBig = int64_t(INT32_MAX) + 1;
+    ParamList p;
+    p.text = text;
+    if (text.empty()) return p;
+    int i = 0;
     int64_t v = 0;
-    for (char c : t) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-        if (v > INT32_MAX) return false;
+    for (char c : text) {
+        if (c == ';') {
+            if (i < ParamList::kKept) p.field[i] = v < kTooBig ? int32_t(v) : 0;
+            if (i == 0) p.firstFits = v < kTooBig;
+            ++i;
+            v = 0;
+        } else if (c >= '0' && c <= '9') {
+            v = std::min(v * 10 + (c - '0'), kTooBig);
+        } else {
+            p.question = true;
+            v = kTooBig;
+        }
     }
-    value = int32_t(v);
-    return true;
+    if (i < ParamList::kKept) p.field[i] = v < kTooBig ? int32_t(v) : 0;
+    if (i == 0) p.firstFits = v < kTooBig;
+    p.count = i + 1;
+    return p;
 }
-}  // namespace
 
-bool Single(std::string_view text, int32_t& value) {
-    if (text.empty()) {
+bool Single(const ParamList& p, int32_t& value) {
+    if (p.text.empty()) {
         value = 0;
         return true;
     }
-    return Decimal(text, value);
+    if (p.count != 1 || !p.firstFits) return false;
+    value = p.field[0];
+    return true;
 }
 
-// Plain loops: these texts are a few bytes long, too short for library scans to pay.
-int Count(std::string_view text) {
-    if (text.empty()) return 0;
-    int semis = 0;
-    for (char c : text) {
-        if (c == '?') return -1;
-        semis += c == ';';
-    }
-    return semis + 1;
-}
-
-int32_t Field(std::string_view text, int i) {
+int32_t FieldFromText(const ParamList& p, int i) {
+    const std::string_view t = p.text;
     size_t pos = 0;
-    const size_t n = text.size();
-    for (int k = 1; k < i; ++k) {
-        while (pos < n && text[pos] != ';') ++pos;
-        if (pos == n) return 0;
-        ++pos;
-    }
-    size_t end = pos;
-    while (end < n && text[end] != ';') ++end;
-    int32_t v = 0;
-    return Decimal(text.substr(pos, end - pos), v) ? v : 0;
-}
-
-int32_t FieldReader::Next() {
+    for (int k = 1; k < i; ++k) pos = t.find(';', pos) + 1;
     int64_t v = 0;
-    bool ok = true;
-    while (pos_ < end_ && *pos_ != ';') {
-        char c = *pos_++;
-        if (c < '0' || c > '9')
-            ok = false;
-        else if (ok && (v = v * 10 + (c - '0')) > INT32_MAX)
-            ok = false;
+    for (; pos < t.size() && t[pos] != ';'; ++pos) {
+        if (t[pos] < '0' || t[pos] > '9') return 0;
+        if ((v = v * 10 + (t[pos] - '0')) > INT32_MAX) return 0;
     }
-    more_ = pos_ < end_;
-    if (more_) ++pos_;
-    return ok ? int32_t(v) : 0;
+    return int32_t(v);
 }
 
 }  // namespace vtparams
 
 namespace {
 // "n, 0 -> 1": a single parameter where 0 (or nothing) counts as 1.
-bool CountArg(std::string_view p, int64_t& n) {
+bool CountArg(const ParamList& p, int64_t& n) {
     int32_t v;
     if (!vtparams::Single(p, v)) return false;
     n = v == 0 ? 1 : v;
@@ -106,7 +93,8 @@ int64_t Target(int64_t v) {
 // clang-format on
 
 void VtFilter::ControlSequence(uint8_t final) {
-    std::string_view params(reinterpret_cast<const char*>(EscBuffer) + 2, size_t(EscLength - 3));
+    const ParamList params =
+        vtparams::Read({reinterpret_cast<const char*>(EscBuffer) + 2, size_t(EscLength - 3)});
     bool ok = false;
     switch (final) {
 #define PELMORA_CASE(ch, fn) \
@@ -304,13 +292,14 @@ bool VtFilter::DeleteLines(Params p) {
 }
 
 bool VtFilter::SelectRendition(Params p) {
-    if (p.find('?') != Params::npos) return false;
-    // One pass over the fields, applied in order to a copy that replaces the attributes whole.
+    // Empty text counts as one field, 0.
+    const int count = p.text.empty() ? 1 : vtparams::Count(p);
+    if (count < 0) return false;
+    // Applied in order to a copy that then replaces the attributes whole.
     Screen& s = screen_;
     CharAttributes a = s.Attributes;
-    vtparams::FieldReader fields(p);
-    do {
-        int32_t v = fields.Next();
+    for (int i = 1; i <= count; ++i) {
+        const int32_t v = vtparams::Field(p, i);
         if (v >= 30 && v <= 37) {
             a.ForeColour = v - 30;
         } else if (v >= 40 && v <= 47) {
@@ -327,7 +316,7 @@ bool VtFilter::SelectRendition(Params p) {
                 default: break;  // 5, 22, 38, 90 and every other value: ignored
             }
         }
-    } while (fields.More());
+    }
     s.Attributes = a;
     return true;
 }
@@ -381,16 +370,16 @@ bool VtFilter::ChangeMode(Params p, bool on) {
         {"?1006", kMouseSgr, kMouseUrxvt},
         {"?1015", kMouseUrxvt, kMouseSgr},
     };
-    if (p == "4") {
+    if (p.text == "4") {
         screen_.InsertMode = on;
         return true;
     }
-    if (p == "?25") {
+    if (p.text == "?25") {
         screen_.CursorEnabled = on;
         return true;
     }
     for (const auto& m : kMouseModes) {
-        if (p != m.text) continue;
+        if (p.text != m.text) continue;
         if (on)
             MouseMode = uint16_t((MouseMode & ~m.clearsOnSet) | m.flag);
         else

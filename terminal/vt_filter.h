@@ -21,6 +21,33 @@ enum MouseModeFlags : uint16_t {
     kMouseUrxvt = 0x1000,
 };
 
+// The parameter text of a control sequence (between "ESC [" and the final byte), read once
+// into numbers for the readers below.
+struct ParamList {
+    static constexpr int kKept = 16;  // fields kept as numbers; later ones are read from the text
+    std::string_view text;
+    int count = 0;              // number of fields: 0 for empty text, else the ";" plus 1
+    bool question = false;      // a "?" somewhere
+    bool firstFits = true;      // the first field holds digits only and fits 32 bits
+    int32_t field[kKept] = {};  // empty, missing or out-of-range fields are 0
+};
+
+namespace vtparams {
+ParamList Read(std::string_view text);
+// Empty text: 0. Otherwise the whole text must be a decimal that fits 32 bits.
+bool Single(const ParamList& p, int32_t& value);
+// Number of fields; -1 when a "?" makes it malformed.
+inline int Count(const ParamList& p) {
+    return p.question ? -1 : p.count;
+}
+int32_t FieldFromText(const ParamList& p, int i);
+// Field i (from 1); empty, missing or out-of-range fields give 0.
+inline int32_t Field(const ParamList& p, int i) {
+    if (i < 1 || i > p.count) return 0;
+    return i <= ParamList::kKept ? p.field[i - 1] : FieldFromText(p, i);
+}
+}  // namespace vtparams
+
 class VtFilter final : public ByteFilter {
   public:
     VtFilter(Screen& screen, SendPath& send, const Clock& clock)
@@ -29,6 +56,15 @@ class VtFilter final : public ByteFilter {
     Bytes Filter(uint8_t b) override;
     // True when Filter(b) would hand b straight back.
     bool PassesThrough(uint8_t b) const { return b != 0x1B && !InEscape; }
+    // What Filter(b) does with a parameter byte of a control sequence that still has room:
+    // keeps it and hands back nothing. False, and nothing done, for any other byte.
+    bool CollectsParameter(uint8_t b) {
+        bool parameter = (b >= '0' && b <= '9') || b == ';' || b == '?';
+        if (!parameter || !InEscape || EscLength < 2 || EscLength >= 250 || EscBuffer[1] != '[')
+            return false;
+        EscBuffer[EscLength++] = b;
+        return true;
+    }
 
     // End of a sequence: accepted, or rejected and returned as text.
     void EscPass();
@@ -51,7 +87,7 @@ class VtFilter final : public ByteFilter {
     const uint64_t* Now = nullptr;
 
   private:
-    using Params = std::string_view;
+    using Params = const ParamList&;
     // Control sequence handlers (ESC [ params final). False: malformed.
     bool CursorUp(Params p);
     bool CursorDown(Params p);
@@ -88,29 +124,5 @@ class VtFilter final : public ByteFilter {
     uint8_t out_[256] = {};
     std::atomic<uint64_t> ownEscTime_{0};
 };
-
-// Parameter readers over the text between "ESC [" and the final byte.
-namespace vtparams {
-// Empty text: 0. Otherwise the whole text must be a decimal that fits 32 bits.
-bool Single(std::string_view text, int32_t& value);
-// Number of fields; -1 when a "?" makes it malformed.
-int Count(std::string_view text);
-// Field i (from 1); empty, missing or out-of-range fields give 0.
-int32_t Field(std::string_view text, int i);
-// The fields in order, each read once: Field(text, 1), Field(text, 2) ... while More().
-class FieldReader {
-  public:
-    explicit FieldReader(std::string_view text)
-        : pos_(text.data()), end_(text.data() + text.size()) {}
-    int32_t Next();
-    // True when the field just read ended at a ";", so another follows.
-    bool More() const { return more_; }
-
-  private:
-    const char* pos_;
-    const char* end_;
-    bool more_ = false;
-};
-}  // namespace vtparams
 
 }  // namespace pelmora
