@@ -50,7 +50,7 @@ class ReceivePump {
             GraphicsStage(b);
             return;
         }
-        if (vt_.CollectsParameter(b)) return;
+        if (vt_.Collects(b)) return;
         for (uint8_t v : vt_.Filter(b)) GraphicsStage(v);
     }
 

@@ -86,9 +86,12 @@ class Screen {
             foreOffset = a.DimAttr ? 0 : 8;
         else if (DimMode != 1)
             backOffset = a.BackColour != 0 ? 8 : 0;
-        text = colours_.Get(Palette, (a.ForeColour | foreOffset) & 15);
-        ground = colours_.Get(Palette, (a.BackColour | backOffset) & 15);
-        if (a.ReverseAttr) std::swap(text, ground);
+        Pixel fore = colours_.Get(Palette, (a.ForeColour | foreOffset) & 15);
+        Pixel back = colours_.Get(Palette, (a.BackColour | backOffset) & 15);
+        // Reverse exchanges the two, without a branch: it comes and goes every few cells.
+        Pixel swap = (fore ^ back) & (0u - Pixel(a.ReverseAttr));
+        text = fore ^ swap;
+        ground = back ^ swap;
     }
     Pixel ClearColour() const { return PixelFromColour(Palette[Attributes.BackColour & 15]); }
     // Complements entries 0 and 15 when the setting changes.

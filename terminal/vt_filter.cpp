@@ -1,6 +1,7 @@
 #include "terminal/vt_filter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -291,6 +292,58 @@ bool VtFilter::DeleteLines(Params p) {
     return true;
 }
 
+namespace {
+// What one rendition value does to each attribute: keep it (mask all ones) or clear it (mask
+// 0), then add the value given; `defaultFore` all ones adds `DefaultFore` to the text colour.
+// Carried out without a branch per value, since colourful text changes rendition every few
+// characters in no order a predictor could learn.
+struct RenditionEffect {
+    int8_t foreKeep = -1, fore = 0, defaultFore = 0;
+    int8_t backKeep = -1, back = 0;
+    uint8_t styleKeep = 0xFF, style = 0;
+    bool dimKeep = true, dim = false;
+    bool reverseKeep = true, reverse = false;
+};
+
+constexpr RenditionEffect EffectOf(int v) {
+    RenditionEffect e;
+    if (v >= 30 && v <= 37) {
+        e.foreKeep = 0;
+        e.fore = int8_t(v - 30);
+    } else if (v >= 40 && v <= 47) {
+        e.backKeep = 0;
+        e.back = int8_t(v - 40);
+    } else {
+        switch (v) {
+            case 0:  // every attribute back to its default
+                e = {0, 0, -1, 0, int8_t(Screen::DefaultBack), 0, 0, false, false, false, false};
+                break;
+            case 1: e.style = kStyleBold; break;
+            case 2: e.dim = true; break;
+            case 4: e.style = kStyleUnderline; break;
+            case 7: e.reverse = true; break;
+            case 39:
+                e.foreKeep = 0;
+                e.defaultFore = -1;
+                break;
+            case 49:
+                e.backKeep = 0;
+                e.back = int8_t(Screen::DefaultBack);
+                break;
+            default: break;  // 5, 22, 38 and every other value: ignored
+        }
+    }
+    return e;
+}
+
+constexpr int kLastRendition = 50;  // stands for every value from 50 on, all ignored
+constexpr auto kRenditions = [] {
+    std::array<RenditionEffect, kLastRendition + 1> t{};
+    for (int v = 0; v <= kLastRendition; ++v) t[size_t(v)] = EffectOf(v);
+    return t;
+}();
+}  // namespace
+
 bool VtFilter::SelectRendition(Params p) {
     // Empty text counts as one field, 0.
     const int count = p.text.empty() ? 1 : vtparams::Count(p);
@@ -299,23 +352,13 @@ bool VtFilter::SelectRendition(Params p) {
     Screen& s = screen_;
     CharAttributes a = s.Attributes;
     for (int i = 1; i <= count; ++i) {
-        const int32_t v = vtparams::Field(p, i);
-        if (v >= 30 && v <= 37) {
-            a.ForeColour = v - 30;
-        } else if (v >= 40 && v <= 47) {
-            a.BackColour = v - 40;
-        } else {
-            switch (v) {
-                case 0: a = s.DefaultAttributes(); break;
-                case 1: a.FontStyle |= kStyleBold; break;
-                case 2: a.DimAttr = true; break;
-                case 4: a.FontStyle |= kStyleUnderline; break;
-                case 7: a.ReverseAttr = true; break;
-                case 39: a.ForeColour = s.DefaultFore; break;
-                case 49: a.BackColour = s.DefaultBack; break;
-                default: break;  // 5, 22, 38, 90 and every other value: ignored
-            }
-        }
+        const uint32_t v = uint32_t(vtparams::Field(p, i));  // never negative
+        const RenditionEffect& e = kRenditions[std::min<uint32_t>(v, kLastRendition)];
+        a.ForeColour = (a.ForeColour & e.foreKeep) | e.fore | (s.DefaultFore & e.defaultFore);
+        a.BackColour = (a.BackColour & e.backKeep) | e.back;
+        a.FontStyle = uint8_t((a.FontStyle & e.styleKeep) | e.style);
+        a.DimAttr = (a.DimAttr & e.dimKeep) | e.dim;
+        a.ReverseAttr = (a.ReverseAttr & e.reverseKeep) | e.reverse;
     }
     s.Attributes = a;
     return true;

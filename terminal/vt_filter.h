@@ -56,12 +56,23 @@ class VtFilter final : public ByteFilter {
     Bytes Filter(uint8_t b) override;
     // True when Filter(b) would hand b straight back.
     bool PassesThrough(uint8_t b) const { return b != 0x1B && !InEscape; }
-    // What Filter(b) does with a parameter byte of a control sequence that still has room:
-    // keeps it and hands back nothing. False, and nothing done, for any other byte.
-    bool CollectsParameter(uint8_t b) {
+    // What Filter(b) does with the start of a control sequence (ESC, then "[") and with a
+    // parameter byte that still has room: keeps the byte and hands back nothing. False, and
+    // nothing done, for any other byte; Filter(b) then does the rest.
+    bool Collects(uint8_t b) {
+        if (!InEscape) {
+            if (b != 0x1B || EscLength != 0) return false;
+            InEscape = true;
+            EscBuffer[EscLength++] = b;
+            return true;
+        }
+        if (EscLength == 1) {
+            if (b != '[') return false;
+            EscBuffer[EscLength++] = b;
+            return true;
+        }
         bool parameter = (b >= '0' && b <= '9') || b == ';' || b == '?';
-        if (!parameter || !InEscape || EscLength < 2 || EscLength >= 250 || EscBuffer[1] != '[')
-            return false;
+        if (!parameter || EscLength >= 250 || EscBuffer[1] != '[') return false;
         EscBuffer[EscLength++] = b;
         return true;
     }
