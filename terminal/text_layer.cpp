@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pelmora {
 
 void BlockGlyphRasterizer::Rasterize(char32_t cp, uint8_t style, const GlyphPlacement& place,
@@ -190,19 +194,37 @@ inline void FillGround8(Pixel* out, size_t stride, int rows, Pixel bg) {
     const Pixel row[8] = {bg, bg, bg, bg, bg, bg, bg, bg};
     for (int y = 0; y < rows; ++y, out += stride) std::memcpy(out, row, sizeof row);
 }
-inline void BlendRows8(Pixel* out, size_t stride, int rows, const uint8_t* cov,
-                       const Pixel* table) {
+#if defined(__SSE2__)
+// The blend of BlendFor's tables, (ground * (255 - a) + text * a + 127) / 255 per channel,
+// worked out for a whole row instead of looked up pixel by pixel: no table to build or to
+// bring into the cache for each colour pair. Channels in 16-bit lanes; the sum wraps in its
+// parts but not in total, and the division is exact as (y * 0x8081) >> 23 for every y here.
+inline void BlendRows8(Pixel* out, size_t stride, int rows, const uint8_t* cov, Pixel fg,
+                       Pixel bg) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i text = _mm_unpacklo_epi8(_mm_set1_epi32(int(fg)), zero);  // two pixels
+    const __m128i ground = _mm_unpacklo_epi8(_mm_set1_epi32(int(bg)), zero);
+    const __m128i diff = _mm_sub_epi16(text, ground);
+    const __m128i base =
+        _mm_add_epi16(_mm_mullo_epi16(ground, _mm_set1_epi16(255)), _mm_set1_epi16(127));
+    const __m128i magic = _mm_set1_epi16(short(0x8081));
+    const __m128i opaque = _mm_set1_epi32(int(kOpaque));
+    auto mix = [&](__m128i a) {
+        __m128i y = _mm_add_epi16(_mm_mullo_epi16(a, diff), base);
+        return _mm_srli_epi16(_mm_mulhi_epu16(y, magic), 7);
+    };
     for (int y = 0; y < rows; ++y, out += stride, cov += 8) {
-        out[0] = table[cov[0]];
-        out[1] = table[cov[1]];
-        out[2] = table[cov[2]];
-        out[3] = table[cov[3]];
-        out[4] = table[cov[4]];
-        out[5] = table[cov[5]];
-        out[6] = table[cov[6]];
-        out[7] = table[cov[7]];
+        __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cov)), zero);
+        __m128i lo = _mm_unpacklo_epi16(a, a), hi = _mm_unpackhi_epi16(a, a);
+        __m128i p01 =
+            _mm_packus_epi16(mix(_mm_unpacklo_epi32(lo, lo)), mix(_mm_unpackhi_epi32(lo, lo)));
+        __m128i p23 =
+            _mm_packus_epi16(mix(_mm_unpacklo_epi32(hi, hi)), mix(_mm_unpackhi_epi32(hi, hi)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(p01, opaque));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_or_si128(p23, opaque));
     }
 }
+#endif
 }  // namespace
 
 void TextLayer::PaintNow(int physRow, int col, const Cell& c) {
@@ -218,13 +240,15 @@ void TextLayer::PaintNow(int physRow, int col, const Cell& c) {
     const int end = g && !g->blank ? g->inkEnd : h;
     const uint8_t* cov =
         top < end ? coverage_.data() + g->offset + size_t(top) * size_t(w) : nullptr;
-    const Pixel* table = cov ? BlendFor(c.fg, c.bg) : nullptr;
-    if (w == 8) {  // the usual cell: a fixed width lets each row unroll
+#if defined(__SSE2__)
+    if (w == 8) {  // the usual cell: a fixed width lets each row go whole
         FillGround8(out, stride, top, c.bg);
-        if (cov) BlendRows8(out + size_t(top) * stride, stride, end - top, cov, table);
+        if (cov) BlendRows8(out + size_t(top) * stride, stride, end - top, cov, c.fg, c.bg);
         FillGround8(out + size_t(end) * stride, stride, h - end, c.bg);
         return;
     }
+#endif
+    const Pixel* table = cov ? BlendFor(c.fg, c.bg) : nullptr;
     for (int y = 0; y < h; ++y, out += stride) {
         if (y < top || y >= end) {
             std::fill_n(out, w, c.bg);
