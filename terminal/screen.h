@@ -68,7 +68,7 @@ class Screen {
         // Most bytes are printable and land inside the line: no wrap, shift or log to do.
         if (ch >= 0x20 && ch < 0x7F && CursorCol <= kCols && !InsertMode && !Logging) {
             LastOutChar = ch;
-            DrawInGrid(CursorCol, CursorRow, ch);
+            DrawInGrid(CursorCol, CursorRow, ch, ch);
             ++CursorCol;
             CursorMoved = true;
             return;
@@ -166,12 +166,16 @@ class Screen {
     };
     // A printable character into a cell known to be inside the grid.
     void DrawInGrid(int col, int row, uint8_t ch) {
+        DrawInGrid(col, row, ch, (ch >= 0x20 && ch <= 0x7E) ? ch : '?');
+    }
+    // `stored` is what ScreenText keeps for ch.
+    void DrawInGrid(int col, int row, uint8_t ch, uint8_t stored) {
         if (!RxOverload) {
             Pixel text, ground;
             ResolveColours(text, ground);
             layer_.PaintCell(col - 1, row - 1, GlyphMap[ch], Attributes.FontStyle, text, ground);
         }
-        ScreenText[row - 1][col - 1] = (ch >= 0x20 && ch <= 0x7E) ? ch : '?';
+        ScreenText[row - 1][col - 1] = stored;
     }
 
     void PutCharAnyway(uint8_t ch);

@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace pelmora {
 
 void BlockGlyphRasterizer::Rasterize(char32_t cp, uint8_t style, const GlyphPlacement& place,
@@ -32,9 +28,9 @@ void TextLayer::Configure(int cellW, int cellH, GlyphRasterizer* rasterizer) {
     GlyphPlacement keep = placements_.empty() ? GlyphPlacement{} : placements_[placementId_];
     placements_.assign(1, keep);
     placementId_ = 0;
-    for (Cell& c : cells_) c = Cell{kOpaque, kOpaque, 0, 0, 0};
+    for (Cell& c : cells_) c = Cell{kOpaque, kOpaque, 0};
     // Real pixels are opaque, so this marks every cell as never painted.
-    for (Cell& c : painted_) c = Cell{0, 0, 0, 0, 0};
+    for (Cell& c : painted_) c = Cell{0, 0, 0};
     blends_.assign(kBlendSets, BlendSet{});
     std::memset(dirty_, 0, sizeof dirty_);
     std::memset(rowDirty_, 0, sizeof rowDirty_);
@@ -57,8 +53,8 @@ void TextLayer::SetPlacement(const GlyphPlacement& place) {
         GlyphPlacement current = placements_[placementId_];
         placements_.assign(1, current);
         placementId_ = 0;
-        for (Cell& c : cells_) c.placement = 0;
-        for (Cell& c : painted_) c.placement = 0;
+        for (Cell& c : cells_) c.glyph &= 0x00FFFFFFu;
+        for (Cell& c : painted_) c.glyph &= 0x00FFFFFFu;
         ForgetGlyphs();
     }
     placements_.push_back(place);
@@ -69,7 +65,7 @@ void TextLayer::FillCells(int c1, int r1, int c2, int r2, Pixel bg) {
     for (int r = r1; r <= r2; ++r) {
         int p = phys_[r];
         for (int c = c1; c <= c2; ++c) {
-            cells_[p * kCols + c] = Cell{bg, bg, 0, 0, 0};
+            cells_[p * kCols + c] = Cell{bg, bg, 0};
             dirty_[p * kCols + c] = 1;
         }
         rowDirty_[p] = 1;
@@ -131,8 +127,7 @@ void TextLayer::ShiftCells(int c1, int c2, int row, int dir, Pixel bg) {
     FillCells(vacated, row, vacated, row, bg);
 }
 
-const TextLayer::Glyph& TextLayer::GlyphFor(char16_t cp, uint8_t style, uint8_t placement) {
-    uint32_t key = uint32_t(cp) | (uint32_t(style) << 16) | (uint32_t(placement) << 24);
+const TextLayer::Glyph& TextLayer::GlyphFor(uint32_t key) {
     GlyphSlot& slot = glyphSlots_[(key * 0x9E3779B1u) >> 22];
     if (slot.key != key) {
         slot.glyph = LoadGlyph(key);
@@ -162,14 +157,6 @@ const TextLayer::Glyph& TextLayer::LoadGlyph(uint32_t key) {
     return glyphs_.emplace(key, g).first->second;
 }
 
-namespace {
-inline Pixel Blend(Pixel fg, Pixel bg, unsigned a) {
-    auto mix = [a](unsigned f, unsigned b) { return (b * (255 - a) + f * a + 127) / 255; };
-    return kOpaque | (mix((fg >> 16) & 255, (bg >> 16) & 255) << 16) |
-           (mix((fg >> 8) & 255, (bg >> 8) & 255) << 8) | mix(fg & 255, bg & 255);
-}
-}  // namespace
-
 const Pixel* TextLayer::BlendFor(Pixel fg, Pixel bg) {
     uint32_t h = (fg * 0x9E3779B1u) ^ (bg * 0x85EBCA77u);
     BlendSet& set = blends_[(h >> 24) & (kBlendSets - 1)];
@@ -183,7 +170,7 @@ const Pixel* TextLayer::BlendFor(Pixel fg, Pixel bg) {
     BlendTable& t = set.way[set.last];
     t.fg = fg;
     t.bg = bg;
-    for (unsigned a = 0; a < 256; ++a) t.px[a] = Blend(fg, bg, a);
+    for (unsigned a = 0; a < 256; ++a) t.px[a] = BlendPixel(fg, bg, a);
     return t.px;
 }
 
@@ -194,37 +181,6 @@ inline void FillGround8(Pixel* out, size_t stride, int rows, Pixel bg) {
     const Pixel row[8] = {bg, bg, bg, bg, bg, bg, bg, bg};
     for (int y = 0; y < rows; ++y, out += stride) std::memcpy(out, row, sizeof row);
 }
-#if defined(__SSE2__)
-// The blend of BlendFor's tables, (ground * (255 - a) + text * a + 127) / 255 per channel,
-// worked out for a whole row instead of looked up pixel by pixel: no table to build or to
-// bring into the cache for each colour pair. Channels in 16-bit lanes; the sum wraps in its
-// parts but not in total, and the division is exact as (y * 0x8081) >> 23 for every y here.
-inline void BlendRows8(Pixel* out, size_t stride, int rows, const uint8_t* cov, Pixel fg,
-                       Pixel bg) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i text = _mm_unpacklo_epi8(_mm_set1_epi32(int(fg)), zero);  // two pixels
-    const __m128i ground = _mm_unpacklo_epi8(_mm_set1_epi32(int(bg)), zero);
-    const __m128i diff = _mm_sub_epi16(text, ground);
-    const __m128i base =
-        _mm_add_epi16(_mm_mullo_epi16(ground, _mm_set1_epi16(255)), _mm_set1_epi16(127));
-    const __m128i magic = _mm_set1_epi16(short(0x8081));
-    const __m128i opaque = _mm_set1_epi32(int(kOpaque));
-    auto mix = [&](__m128i a) {
-        __m128i y = _mm_add_epi16(_mm_mullo_epi16(a, diff), base);
-        return _mm_srli_epi16(_mm_mulhi_epu16(y, magic), 7);
-    };
-    for (int y = 0; y < rows; ++y, out += stride, cov += 8) {
-        __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cov)), zero);
-        __m128i lo = _mm_unpacklo_epi16(a, a), hi = _mm_unpackhi_epi16(a, a);
-        __m128i p01 =
-            _mm_packus_epi16(mix(_mm_unpacklo_epi32(lo, lo)), mix(_mm_unpackhi_epi32(lo, lo)));
-        __m128i p23 =
-            _mm_packus_epi16(mix(_mm_unpacklo_epi32(hi, hi)), mix(_mm_unpackhi_epi32(hi, hi)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(p01, opaque));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_or_si128(p23, opaque));
-    }
-}
-#endif
 }  // namespace
 
 void TextLayer::PaintNow(int physRow, int col, const Cell& c) {
@@ -234,20 +190,19 @@ void TextLayer::PaintNow(int physRow, int col, const Cell& c) {
     const int w = cellW_, h = cellH_;
     Pixel* out = bands_.Row(physRow * h) + col * w;
     const size_t stride = size_t(bands_.width);
-    const Glyph* g = (c.cp == 0 || c.fg == c.bg) ? nullptr : &GlyphFor(c.cp, c.style, c.placement);
+    const bool groundOnly = (c.glyph & 0xFFFFu) == 0 || c.fg == c.bg;
+    const Glyph* g = groundOnly ? nullptr : &GlyphFor(c.glyph);
     // Rows without coverage are ground alone.
     const int top = g && !g->blank ? g->inkTop : h;
     const int end = g && !g->blank ? g->inkEnd : h;
     const uint8_t* cov =
         top < end ? coverage_.data() + g->offset + size_t(top) * size_t(w) : nullptr;
-#if defined(__SSE2__)
     if (w == 8) {  // the usual cell: a fixed width lets each row go whole
         FillGround8(out, stride, top, c.bg);
-        if (cov) BlendRows8(out + size_t(top) * stride, stride, end - top, cov, c.fg, c.bg);
+        if (cov) rowBlender_.Blend8(out + size_t(top) * stride, stride, end - top, cov, c.fg, c.bg);
         FillGround8(out + size_t(end) * stride, stride, h - end, c.bg);
         return;
     }
-#endif
     const Pixel* table = cov ? BlendFor(c.fg, c.bg) : nullptr;
     for (int y = 0; y < h; ++y, out += stride) {
         if (y < top || y >= end) {

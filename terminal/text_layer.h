@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/bitmap.h"
+#include "terminal/cell_blend.h"
 
 namespace pelmora {
 
@@ -50,7 +51,7 @@ class TextLayer {
 
     // All coordinates 0-based and already inside the grid; ranges inclusive.
     void PaintCell(int col, int row, char16_t cp, uint8_t style, Pixel fg, Pixel bg) {
-        cells_[phys_[row] * kCols + col] = Cell{fg, bg, cp, style, placementId_};
+        cells_[phys_[row] * kCols + col] = Cell{fg, bg, GlyphKey(cp, style, placementId_)};
         MarkDirty(phys_[row], col);
     }
     void FillCells(int c1, int r1, int c2, int r2, Pixel bg);
@@ -76,10 +77,11 @@ class TextLayer {
     struct Cell {
         Pixel fg;
         Pixel bg;
-        char16_t cp;  // 0: ground only
-        uint8_t style;
-        uint8_t placement;
+        uint32_t glyph;  // GlyphKey; code point 0: ground only
     };
+    static uint32_t GlyphKey(char16_t cp, uint8_t style, uint8_t placement) {
+        return uint32_t(cp) | (uint32_t(style) << 16) | (uint32_t(placement) << 24);
+    }
     struct Glyph {
         bool blank;
         uint8_t inkTop;  // rows inkTop..inkEnd-1 hold all the coverage; the rest are ground
@@ -115,10 +117,9 @@ class TextLayer {
     void PaintNow(int physRow, int col, const Cell& c);
     const Pixel* BlendFor(Pixel fg, Pixel bg);
     static bool SameCell(const Cell& a, const Cell& b) {
-        return a.fg == b.fg && a.bg == b.bg && a.cp == b.cp && a.style == b.style &&
-               a.placement == b.placement;
+        return a.fg == b.fg && a.bg == b.bg && a.glyph == b.glyph;
     }
-    const Glyph& GlyphFor(char16_t cp, uint8_t style, uint8_t placement);
+    const Glyph& GlyphFor(uint32_t key);
     const Glyph& LoadGlyph(uint32_t key);
     void ForgetGlyphs();
 
@@ -139,7 +140,8 @@ class TextLayer {
     std::unordered_map<uint32_t, Glyph> glyphs_;
     std::vector<GlyphSlot> glyphSlots_;
     std::vector<uint8_t> coverage_;
-    std::vector<BlendSet> blends_;
+    std::vector<BlendSet> blends_;  // for cells of other widths than 8
+    RowBlender rowBlender_;
 };
 
 }  // namespace pelmora

@@ -9,34 +9,6 @@ namespace pelmora {
 
 namespace vtparams {
 
-// One pass; the text holds only digits, ";" and "?". A value past 32 bits saturates just
-// beyond them, and a "?" spoils its field.
-ParamList Read(std::string_view text) {
-    constexpr int64_t kTooBig = int64_t(INT32_MAX) + 1;
-    ParamList p;
-    p.text = text;
-    if (text.empty()) return p;
-    int i = 0;
-    int64_t v = 0;
-    for (char c : text) {
-        if (c == ';') {
-            if (i < ParamList::kKept) p.field[i] = v < kTooBig ? int32_t(v) : 0;
-            if (i == 0) p.firstFits = v < kTooBig;
-            ++i;
-            v = 0;
-        } else if (c >= '0' && c <= '9') {
-            v = std::min(v * 10 + (c - '0'), kTooBig);
-        } else {
-            p.question = true;
-            v = kTooBig;
-        }
-    }
-    if (i < ParamList::kKept) p.field[i] = v < kTooBig ? int32_t(v) : 0;
-    if (i == 0) p.firstFits = v < kTooBig;
-    p.count = i + 1;
-    return p;
-}
-
 bool Single(const ParamList& p, int32_t& value) {
     if (p.text.empty()) {
         value = 0;
@@ -94,8 +66,14 @@ int64_t Target(int64_t v) {
 // clang-format on
 
 void VtFilter::ControlSequence(uint8_t final) {
-    const ParamList params =
-        vtparams::Read({reinterpret_cast<const char*>(EscBuffer) + 2, size_t(EscLength - 3)});
+    ParamList& params = params_;
+    params.text = {reinterpret_cast<const char*>(EscBuffer) + 2, size_t(EscLength - 3)};
+    if (params.text.empty()) {
+        params.count = 0;
+    } else {
+        EndField();
+        params.count = field_;
+    }
     bool ok = false;
     switch (final) {
 #define PELMORA_CASE(ch, fn) \
@@ -141,8 +119,14 @@ Bytes VtFilter::Filter(uint8_t b) {
         return result_;
     }
     if (EscBuffer[1] == '[') {
-        if (EscLength == 2) return result_;
-        if ((b >= '0' && b <= '9') || b == ';' || b == '?') return result_;
+        if (EscLength == 2) {
+            StartParameters();
+            return result_;
+        }
+        if ((b >= '0' && b <= '9') || b == ';' || b == '?') {
+            AddParameter(b);
+            return result_;
+        }
         ControlSequence(b);
         return result_;
     }

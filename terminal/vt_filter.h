@@ -2,6 +2,7 @@
 // screen, and hands back the bytes of any other sequence as text.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string_view>
@@ -33,7 +34,6 @@ struct ParamList {
 };
 
 namespace vtparams {
-ParamList Read(std::string_view text);
 // Empty text: 0. Otherwise the whole text must be a decimal that fits 32 bits.
 bool Single(const ParamList& p, int32_t& value);
 // Number of fields; -1 when a "?" makes it malformed.
@@ -69,11 +69,13 @@ class VtFilter final : public ByteFilter {
         if (EscLength == 1) {
             if (b != '[') return false;
             EscBuffer[EscLength++] = b;
+            StartParameters();
             return true;
         }
         bool parameter = (b >= '0' && b <= '9') || b == ';' || b == '?';
         if (!parameter || EscLength >= 250 || EscBuffer[1] != '[') return false;
         EscBuffer[EscLength++] = b;
+        AddParameter(b);
         return true;
     }
 
@@ -125,12 +127,40 @@ class VtFilter final : public ByteFilter {
     void NextLine();
     void ReverseIndex();
 
+    // The parameters are read as their bytes arrive, so the handlers find numbers.
+    static constexpr int64_t kTooBig = int64_t(INT32_MAX) + 1;  // any value past 32 bits
+    void StartParameters() {
+        params_.question = false;
+        params_.firstFits = true;
+        field_ = 0;
+        value_ = 0;
+    }
+    void AddParameter(uint8_t b) {
+        if (b == ';') {
+            EndField();
+        } else if (b == '?') {
+            params_.question = true;  // and the field is not a number
+            value_ = kTooBig;
+        } else {
+            value_ = std::min<int64_t>(value_ * 10 + (b - '0'), kTooBig);
+        }
+    }
+    void EndField() {
+        if (field_ < ParamList::kKept)
+            params_.field[field_] = value_ < kTooBig ? int32_t(value_) : 0;
+        if (field_ == 0) params_.firstFits = value_ < kTooBig;
+        ++field_;
+        value_ = 0;
+    }
     void ControlSequence(uint8_t final);
     void EscapeSequence(uint8_t b);
 
     Screen& screen_;
     SendPath& send_;
     const Clock& clock_;
+    ParamList params_;
+    int field_ = 0;      // index of the field being read
+    int64_t value_ = 0;  // its value so far, kTooBig once it is not a 32-bit number
     Bytes result_;
     uint8_t out_[256] = {};
     std::atomic<uint64_t> ownEscTime_{0};
