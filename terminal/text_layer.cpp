@@ -175,11 +175,16 @@ const Pixel* TextLayer::BlendFor(Pixel fg, Pixel bg) {
 }
 
 namespace {
-// Ground rows of the usual 8-pixel cell as whole-row copies, which the compiler turns into two
-// vector stores; a fill loop stores pixel by pixel.
+// Ground rows of the usual 8-pixel cell, two pixels to a store from a register (a row built in
+// memory and copied would stall on reading back what was just written).
 inline void FillGround8(Pixel* out, size_t stride, int rows, Pixel bg) {
-    const Pixel row[8] = {bg, bg, bg, bg, bg, bg, bg, bg};
-    for (int y = 0; y < rows; ++y, out += stride) std::memcpy(out, row, sizeof row);
+    const uint64_t two = uint64_t(bg) * 0x100000001ull;
+    for (int y = 0; y < rows; ++y, out += stride) {
+        std::memcpy(out, &two, 8);
+        std::memcpy(out + 2, &two, 8);
+        std::memcpy(out + 4, &two, 8);
+        std::memcpy(out + 6, &two, 8);
+    }
 }
 }  // namespace
 
