@@ -33,7 +33,7 @@ void Program::TakeSettings(const Settings& s) {
 
 void Program::MenuItem6MultiClick(int choice) {
     Screen& sc = Term.screen;
-    if (ChooseFontColour(choice, {sc.Palette, sc.SwapBW, sc.DefaultFore, sc.ForeColour}))
+    if (ChooseFontColour(choice, {sc.Palette, sc.SwapBW, sc.DefaultFore, sc.Attributes.ForeColour}))
         FontColourItem = choice;
 }
 

@@ -11,7 +11,7 @@ void ApplyScreenSettings(const Settings& s, Screen& sc) {
     sc.GlyphCentreY = s.GlyphCentreY;
     sc.SlashedZero = s.SlashedZero;
     sc.DefaultFore = s.DefaultFore;
-    sc.ForeColour = s.ForeColour;
+    sc.Attributes.ForeColour = s.ForeColour;
     sc.SwapBW = s.SwapBW;  // the palette below is already swapped
     sc.DimMode = s.DimMode;
     sc.Palette = s.Palette;
@@ -26,7 +26,7 @@ void GatherScreenSettings(const Screen& sc, Settings& s) {
     s.GlyphCentreY = sc.GlyphCentreY;
     s.SlashedZero = sc.SlashedZero;
     s.DefaultFore = sc.DefaultFore;
-    s.ForeColour = sc.ForeColour;
+    s.ForeColour = sc.Attributes.ForeColour;
     s.SwapBW = sc.SwapBW;
     s.DimMode = sc.DimMode;
     s.Palette = sc.Palette;

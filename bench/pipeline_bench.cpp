@@ -36,6 +36,8 @@ BENCHMARK_CAPTURE(BM_Pipeline, FullScreen, bench::StreamKind::kFullScreen)
 BENCHMARK_CAPTURE(BM_Pipeline, RegionScroll, bench::StreamKind::kRegionScroll)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Pipeline, Random, bench::StreamKind::kRandom)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Pipeline, Colourful, bench::StreamKind::kColourful)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pelmora

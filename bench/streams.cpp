@@ -24,11 +24,12 @@ class Rng {
     uint64_t state_;
 };
 
-constexpr std::array<StreamInfo, 4> kStreams = {{
+constexpr std::array<StreamInfo, 5> kStreams = {{
     {StreamKind::kPlainText, "plain text"},
     {StreamKind::kFullScreen, "full-screen"},
     {StreamKind::kRegionScroll, "region scroll"},
     {StreamKind::kRandom, "random"},
+    {StreamKind::kColourful, "colourful"},
 }};
 
 // Text that looks like prose: words of letters and digits with single spaces between them.
@@ -74,6 +75,35 @@ void AppendFullScreen(std::string& out, Rng& rng) {
         out += "\x1b[2J";
 }
 
+// One rendition parameter: colours, their defaults, the styles and the reset.
+std::string Rendition(Rng& rng) {
+    switch (rng.Range(0, 9)) {
+        case 0: return "0";
+        case 1: return "1";
+        case 2: return "2";
+        case 3: return "4";
+        case 4: return "7";
+        case 5: return rng.Range(0, 1) ? "39" : "49";
+        case 6:
+        case 7: return std::to_string(30 + rng.Range(0, 7));
+        default: return std::to_string(40 + rng.Range(0, 7));
+    }
+}
+
+// A cursor position, then runs of one to six characters each behind its own SGR of one to
+// three parameters (such as 0;7;30), and now and then an erase to the end of the line.
+void AppendColourful(std::string& out, Rng& rng) {
+    out +=
+        "\x1b[" + std::to_string(rng.Range(1, 24)) + ";" + std::to_string(rng.Range(1, 80)) + "H";
+    for (int runs = rng.Range(3, 8); runs > 0; --runs) {
+        out += "\x1b[" + Rendition(rng);
+        for (int k = rng.Range(0, 2); k > 0; --k) out += ";" + Rendition(rng);
+        out += 'm';
+        AppendWords(out, rng, rng.Range(1, 6));
+    }
+    if (rng.Range(0, 9) == 0) out += "\x1b[K";
+}
+
 void AppendRegionLine(std::string& out, Rng& rng) {
     AppendWords(out, rng, rng.Range(1, 80));
     out += "\r\n";
@@ -101,6 +131,10 @@ std::vector<uint8_t> MakeStream(StreamKind kind, size_t bytes, uint64_t seed) {
             // Every line feed from the region's bottom row on scrolls rows 5..20.
             out += "\x1b[5;20r\x1b[20;1H";
             while (out.size() < bytes) AppendRegionLine(out, rng);
+            break;
+        case StreamKind::kColourful:
+            out += "\x1b[2J";
+            while (out.size() < bytes) AppendColourful(out, rng);
             break;
         case StreamKind::kRandom:
             while (out.size() < bytes) {

@@ -15,6 +15,7 @@ enum class StreamKind {
     kFullScreen,    // cursor moves, colours, erases and text, as a full-screen program sends
     kRegionScroll,  // lines scrolling a region set once with ESC [ 5 ; 20 r
     kRandom,        // uniformly random bytes
+    kColourful,     // full-screen traffic whose every few characters carry their own SGR change
 };
 
 inline constexpr size_t kDefaultStreamBytes = size_t(16) << 20;

@@ -42,6 +42,11 @@ class ReceivePump {
     // One received byte through ENQ, VtFilter, GfxFilter and PutChar. Most bytes are plain
     // text that both filters hand on unchanged; they skip the filters' buffers.
     void PipeByte(uint8_t b) {
+        // ENQ, ESC and DLE are all below 0x20: text outside any sequence goes straight out.
+        if (b >= 0x20 && !vt_.InEscape && gfx_.PassesThrough(b)) {
+            screen_.PutChar(b);
+            return;
+        }
         if (b == 0x05) {
             send_.Answer("\x06");
             return;
@@ -50,6 +55,7 @@ class ReceivePump {
             GraphicsStage(b);
             return;
         }
+        if (vt_.Collects(b)) return;
         for (uint8_t v : vt_.Filter(b)) GraphicsStage(v);
     }
 

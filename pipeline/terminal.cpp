@@ -22,6 +22,12 @@ void Terminal::Init(int cellW, int cellH, GlyphRasterizer* rasterizer) {
     graphics.ResetInk();
 }
 
+// Out of line, so every caller runs the one loop the compiler built around the pipeline.
+void Terminal::Feed(const uint8_t* data, size_t n) {
+    pump.Now = clock_.NowMs();
+    for (size_t i = 0; i < n; ++i) pump.PipeByte(data[i]);
+}
+
 const Bitmap& Terminal::Compose() {
     screen.Layer().Flush();
     ComposeScreen(screen.Layer(), graphics.Visible ? &graphics.bitmap : nullptr, picture_);

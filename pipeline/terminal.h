@@ -36,10 +36,7 @@ class Terminal final : private ScreenHooks {
     void SetResetHooks(ResetHooks* hooks) { resetHooks_ = hooks; }
 
     // Received bytes straight through the pipeline, as the pump does for each ring byte.
-    void Feed(const uint8_t* data, size_t n) {
-        pump.Now = clock_.NowMs();
-        for (size_t i = 0; i < n; ++i) pump.PipeByte(data[i]);
-    }
+    void Feed(const uint8_t* data, size_t n);
 
     // The picture of the character area: flushes pending cells, lays graphics over text.
     const Bitmap& Compose();

@@ -123,7 +123,7 @@ void Screen::Wrap() {
     }
 }
 
-void Screen::PutChar(uint8_t ch) {
+void Screen::PutCharAnyway(uint8_t ch) {
     LastOutChar = ch;
     const int oldCol = CursorCol, oldRow = CursorRow;
     bool loggable = false;
@@ -189,11 +189,7 @@ void Screen::ResetScreen(ResetKind kind) {
             hooks_->ParkSerialAndEmptyRings();
             hooks_->CancelPaste();
         }
-        DimAttr = false;
-        ReverseAttr = false;
-        FontStyle = 0;
-        ForeColour = DefaultFore;
-        BackColour = DefaultBack;
+        Attributes = DefaultAttributes();
         if (hooks_) {
             hooks_->ResetGraphicsInk();
             hooks_->MouseModeOff();

@@ -38,6 +38,16 @@ class ScreenHooks {
     virtual void ClearGraphics() {}
 };
 
+// What each character is drawn with: what SGR changes and the saved cursor keeps, as one value.
+struct CharAttributes {
+    int ForeColour = 7;     // 0..7
+    int BackColour = 0;     // 0..7
+    uint8_t FontStyle = 0;  // FontStyleBits
+    bool DimAttr = false;
+    bool ReverseAttr = false;
+    bool operator==(const CharAttributes&) const = default;
+};
+
 // What ResetScreen resets: the whole terminal (the reset command), or only the picture,
 // clearing the screen and homing the cursor (a font change).
 enum class ResetKind { Full, ClearAndHome };
@@ -54,22 +64,36 @@ class Screen {
     void ClearArea(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
     void ScrollArea(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int dir);
     void ScrollLine(int64_t x1, int64_t x2, int64_t row, int dir);
-    void PutChar(uint8_t ch);
+    void PutChar(uint8_t ch) {
+        // Most bytes are printable and land inside the line: no wrap, shift or log to do.
+        if (ch >= 0x20 && ch < 0x7F && CursorCol <= kCols && !InsertMode && !Logging) {
+            LastOutChar = ch;
+            DrawInGrid(CursorCol, CursorRow, ch, ch);
+            ++CursorCol;
+            CursorMoved = true;
+            return;
+        }
+        PutCharAnyway(ch);
+    }
     void WriteText(std::string_view s);
     void ResetScreen(ResetKind kind);
 
     // Colours the next cell is drawn with, from the current attributes.
     void ResolveColours(Pixel& text, Pixel& ground) const {
+        const CharAttributes& a = Attributes;
         int foreOffset = 8, backOffset = 0;
         if (DimMode == 0)
-            foreOffset = DimAttr ? 0 : 8;
+            foreOffset = a.DimAttr ? 0 : 8;
         else if (DimMode != 1)
-            backOffset = BackColour != 0 ? 8 : 0;
-        text = colours_.Get(Palette, (ForeColour | foreOffset) & 15);
-        ground = colours_.Get(Palette, (BackColour | backOffset) & 15);
-        if (ReverseAttr) std::swap(text, ground);
+            backOffset = a.BackColour != 0 ? 8 : 0;
+        Pixel fore = colours_.Get(Palette, (a.ForeColour | foreOffset) & 15);
+        Pixel back = colours_.Get(Palette, (a.BackColour | backOffset) & 15);
+        // Reverse exchanges the two, without a branch: it comes and goes every few cells.
+        Pixel swap = (fore ^ back) & (0u - Pixel(a.ReverseAttr));
+        text = fore ^ swap;
+        ground = back ^ swap;
     }
-    Pixel ClearColour() const { return PixelFromColour(Palette[BackColour & 15]); }
+    Pixel ClearColour() const { return PixelFromColour(Palette[Attributes.BackColour & 15]); }
     // Complements entries 0 and 15 when the setting changes.
     void SetSwapBW(bool on);
     void SetSlashedZero(bool on);
@@ -92,14 +116,11 @@ class Screen {
     int ScrollTop = 1;
     int ScrollBottom = kRows;
 
-    // Current attributes.
-    int ForeColour = 7;
-    int BackColour = 0;
+    // Current attributes, and the ones a reset or SGR 0 returns to.
+    CharAttributes Attributes;
     int DefaultFore = 7;
     static constexpr int DefaultBack = 0;
-    uint8_t FontStyle = 0;  // FontStyleBits
-    bool DimAttr = false;
-    bool ReverseAttr = false;
+    CharAttributes DefaultAttributes() const { return {DefaultFore, DefaultBack}; }
     bool InsertMode = false;
 
     // Colours and cell geometry.
@@ -126,30 +147,38 @@ class Screen {
     LogSink* Log = nullptr;
 
   private:
-    // Palette entries as pixels, converted again only when an entry changes.
+    // Palette entries as pixels, converted again only when an entry changes. Each pixel is
+    // always its source's, from the start on, so the source alone says whether it is current.
     struct PalettePixels {
         Pixel Get(const std::array<ColourValue, 16>& pal, int i) const {
-            if (!known[i] || source[i] != pal[i]) {
-                known[i] = true;
+            if (source[i] != pal[i]) {
                 source[i] = pal[i];
                 pixel[i] = PixelFromColour(pal[i]);
             }
             return pixel[i];
         }
-        mutable bool known[16] = {};
         mutable ColourValue source[16] = {};
-        mutable Pixel pixel[16] = {};
+        mutable Pixel pixel[16] = {
+            PixelFromColour(0), PixelFromColour(0), PixelFromColour(0), PixelFromColour(0),
+            PixelFromColour(0), PixelFromColour(0), PixelFromColour(0), PixelFromColour(0),
+            PixelFromColour(0), PixelFromColour(0), PixelFromColour(0), PixelFromColour(0),
+            PixelFromColour(0), PixelFromColour(0), PixelFromColour(0), PixelFromColour(0)};
     };
     // A printable character into a cell known to be inside the grid.
     void DrawInGrid(int col, int row, uint8_t ch) {
+        DrawInGrid(col, row, ch, (ch >= 0x20 && ch <= 0x7E) ? ch : '?');
+    }
+    // `stored` is what ScreenText keeps for ch.
+    void DrawInGrid(int col, int row, uint8_t ch, uint8_t stored) {
         if (!RxOverload) {
             Pixel text, ground;
             ResolveColours(text, ground);
-            layer_.PaintCell(col - 1, row - 1, GlyphMap[ch], FontStyle, text, ground);
+            layer_.PaintCell(col - 1, row - 1, GlyphMap[ch], Attributes.FontStyle, text, ground);
         }
-        ScreenText[row - 1][col - 1] = (ch >= 0x20 && ch <= 0x7E) ? ch : '?';
+        ScreenText[row - 1][col - 1] = stored;
     }
 
+    void PutCharAnyway(uint8_t ch);
     void LineFeed();
     void Wrap();
     void LogChar(uint8_t ch);

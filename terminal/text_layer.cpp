@@ -26,10 +26,14 @@ void TextLayer::Configure(int cellW, int cellH, GlyphRasterizer* rasterizer) {
     GlyphPlacement keep = placements_.empty() ? GlyphPlacement{} : placements_[placementId_];
     placements_.assign(1, keep);
     placementId_ = 0;
-    for (Cell& c : cells_) c = Cell{kOpaque, kOpaque, 0, 0, 0};
+    for (Cell& c : cells_) c = Cell{kOpaque, kOpaque, 0};
     if (bands_.width == cellW_ * kCols && bands_.height == cellH_ * kRows) {
-        // The same geometry: the pixels stay, and the next flush repaints every cell that does
-        // not already show black ground (a cell showing a glyph never does).
+        // The same geometry: the pixels stay. A cell showing black ground shows it in any
+        // font; every other cell is taken as never painted, so the next flush repaints it
+        // even where the new font gives the same glyph key.
+        const Cell black{kOpaque, kOpaque, 0};
+        for (Cell& c : painted_)
+            if (!SameCell(c, black)) c = Cell{0, 0, 0};
         std::memset(dirty_, 1, sizeof dirty_);
         std::memset(rowDirty_, 1, sizeof rowDirty_);
         anyDirty_ = true;
@@ -37,14 +41,19 @@ void TextLayer::Configure(int cellW, int cellH, GlyphRasterizer* rasterizer) {
         bands_.Resize(cellW_ * kCols, cellH_ * kRows, kOpaque);
         for (int r = 0; r < kRows; ++r) phys_[r] = r;
         // Real pixels are opaque, so this marks every cell as never painted.
-        for (Cell& c : painted_) c = Cell{0, 0, 0, 0, 0};
+        for (Cell& c : painted_) c = Cell{0, 0, 0};
         std::memset(dirty_, 0, sizeof dirty_);
         std::memset(rowDirty_, 0, sizeof rowDirty_);
         anyDirty_ = false;
     }
     // Each blend table is keyed by its colour pair and holds for any geometry or font.
-    if (blends_.size() != kBlendTables) blends_.assign(kBlendTables, BlendTable{});
+    if (blends_.size() != kBlendSets) blends_.assign(kBlendSets, BlendSet{});
+    ForgetGlyphs();
+}
+
+void TextLayer::ForgetGlyphs() {
     glyphs_.clear();
+    glyphSlots_.assign(kGlyphSlots, GlyphSlot{});
     coverage_.clear();
 }
 
@@ -57,10 +66,9 @@ void TextLayer::SetPlacement(const GlyphPlacement& place) {
         GlyphPlacement current = placements_[placementId_];
         placements_.assign(1, current);
         placementId_ = 0;
-        for (Cell& c : cells_) c.placement = 0;
-        for (Cell& c : painted_) c.placement = 0;
-        glyphs_.clear();
-        coverage_.clear();
+        for (Cell& c : cells_) c.glyph &= 0x00FFFFFFu;
+        for (Cell& c : painted_) c.glyph &= 0x00FFFFFFu;
+        ForgetGlyphs();
     }
     placements_.push_back(place);
     placementId_ = uint8_t(placements_.size() - 1);
@@ -70,7 +78,7 @@ void TextLayer::FillCells(int c1, int r1, int c2, int r2, Pixel bg) {
     for (int r = r1; r <= r2; ++r) {
         int p = phys_[r];
         for (int c = c1; c <= c2; ++c) {
-            cells_[p * kCols + c] = Cell{bg, bg, 0, 0, 0};
+            cells_[p * kCols + c] = Cell{bg, bg, 0};
             dirty_[p * kCols + c] = 1;
         }
         rowDirty_[p] = 1;
@@ -132,64 +140,94 @@ void TextLayer::ShiftCells(int c1, int c2, int row, int dir, Pixel bg) {
     FillCells(vacated, row, vacated, row, bg);
 }
 
-const TextLayer::Glyph& TextLayer::GlyphFor(char16_t cp, uint8_t style, uint8_t placement) {
-    uint64_t key = uint64_t(cp) | (uint64_t(style) << 16) | (uint64_t(placement) << 24);
+const TextLayer::Glyph& TextLayer::GlyphFor(uint32_t key) {
+    GlyphSlot& slot = glyphSlots_[(key * 0x9E3779B1u) >> 22];
+    if (slot.key != key) {
+        slot.glyph = LoadGlyph(key);
+        slot.key = key;
+    }
+    return slot.glyph;
+}
+
+const TextLayer::Glyph& TextLayer::LoadGlyph(uint32_t key) {
     auto it = glyphs_.find(key);
     if (it != glyphs_.end()) return it->second;
     size_t area = size_t(cellW_) * size_t(cellH_);
-    Glyph g{true, uint32_t(coverage_.size())};
+    Glyph g{true, 0, 0, uint32_t(coverage_.size())};
     coverage_.resize(coverage_.size() + area, 0);
     if (rasterizer_) {
-        rasterizer_->Rasterize(cp, style, placements_[placement], cellW_, cellH_,
-                               coverage_.data() + g.offset);
-        g.blank = std::all_of(coverage_.begin() + g.offset, coverage_.end(),
-                              [](uint8_t a) { return a == 0; });
+        uint8_t* cov = coverage_.data() + g.offset;
+        rasterizer_->Rasterize(char16_t(key & 0xFFFF), uint8_t(key >> 16), placements_[key >> 24],
+                               cellW_, cellH_, cov);
+        for (int y = 0; y < cellH_; ++y) {
+            const uint8_t* row = cov + size_t(y) * size_t(cellW_);
+            if (std::all_of(row, row + cellW_, [](uint8_t a) { return a == 0; })) continue;
+            if (g.blank) g.inkTop = uint8_t(y);
+            g.inkEnd = uint8_t(y + 1);
+            g.blank = false;
+        }
     }
     return glyphs_.emplace(key, g).first->second;
 }
 
-namespace {
-inline Pixel Blend(Pixel fg, Pixel bg, unsigned a) {
-    auto mix = [a](unsigned f, unsigned b) { return (b * (255 - a) + f * a + 127) / 255; };
-    return kOpaque | (mix((fg >> 16) & 255, (bg >> 16) & 255) << 16) |
-           (mix((fg >> 8) & 255, (bg >> 8) & 255) << 8) | mix(fg & 255, bg & 255);
-}
-}  // namespace
-
 const Pixel* TextLayer::BlendFor(Pixel fg, Pixel bg) {
     uint32_t h = (fg * 0x9E3779B1u) ^ (bg * 0x85EBCA77u);
-    BlendTable& t = blends_[(h >> 24) & (kBlendTables - 1)];
-    if (t.fg != fg || t.bg != bg) {
-        t.fg = fg;
-        t.bg = bg;
-        for (unsigned a = 0; a < 256; ++a) t.px[a] = Blend(fg, bg, a);
+    BlendSet& set = blends_[(h >> 24) & (kBlendSets - 1)];
+    for (uint8_t i = 0; i < 2; ++i) {
+        if (set.way[i].fg == fg && set.way[i].bg == bg) {
+            set.last = i;
+            return set.way[i].px;
+        }
     }
+    set.last ^= 1;
+    BlendTable& t = set.way[set.last];
+    t.fg = fg;
+    t.bg = bg;
+    for (unsigned a = 0; a < 256; ++a) t.px[a] = BlendPixel(fg, bg, a);
     return t.px;
 }
+
+namespace {
+// Ground rows of the usual 8-pixel cell, two pixels to a store from a register (a row built in
+// memory and copied would stall on reading back what was just written).
+inline void FillGround8(Pixel* out, size_t stride, int rows, Pixel bg) {
+    const uint64_t two = uint64_t(bg) * 0x100000001ull;
+    for (int y = 0; y < rows; ++y, out += stride) {
+        std::memcpy(out, &two, 8);
+        std::memcpy(out + 2, &two, 8);
+        std::memcpy(out + 4, &two, 8);
+        std::memcpy(out + 6, &two, 8);
+    }
+}
+}  // namespace
 
 void TextLayer::PaintNow(int physRow, int col, const Cell& c) {
     Cell& shown = painted_[physRow * kCols + col];
     if (SameCell(shown, c)) return;
     shown = c;
-    int x0 = col * cellW_;
-    int y0 = physRow * cellH_;
-    const Glyph* g = (c.cp == 0 || c.fg == c.bg) ? nullptr : &GlyphFor(c.cp, c.style, c.placement);
-    if (!g || g->blank) {
-        for (int y = 0; y < cellH_; ++y) std::fill_n(bands_.Row(y0 + y) + x0, cellW_, c.bg);
+    const int w = cellW_, h = cellH_;
+    Pixel* out = bands_.Row(physRow * h) + col * w;
+    const size_t stride = size_t(bands_.width);
+    const bool groundOnly = (c.glyph & 0xFFFFu) == 0 || c.fg == c.bg;
+    const Glyph* g = groundOnly ? nullptr : &GlyphFor(c.glyph);
+    // Rows without coverage are ground alone.
+    const int top = g && !g->blank ? g->inkTop : h;
+    const int end = g && !g->blank ? g->inkEnd : h;
+    const uint8_t* cov =
+        top < end ? coverage_.data() + g->offset + size_t(top) * size_t(w) : nullptr;
+    if (w == 8) {  // the usual cell: a fixed width lets each row go whole
+        FillGround8(out, stride, top, c.bg);
+        if (cov) rowBlender_.Blend8(out + size_t(top) * stride, stride, end - top, cov, c.fg, c.bg);
+        FillGround8(out + size_t(end) * stride, stride, h - end, c.bg);
         return;
     }
-    const uint8_t* cov = coverage_.data() + g->offset;
-    const Pixel* table = BlendFor(c.fg, c.bg);
-    if (cellW_ == 8) {  // the usual cell: a fixed width lets the row unroll
-        for (int y = 0; y < cellH_; ++y, cov += 8) {
-            Pixel* out = bands_.Row(y0 + y) + x0;
-            for (int x = 0; x < 8; ++x) out[x] = table[cov[x]];
+    const Pixel* table = cov ? BlendFor(c.fg, c.bg) : nullptr;
+    for (int y = 0; y < h; ++y, out += stride) {
+        if (y < top || y >= end) {
+            std::fill_n(out, w, c.bg);
+            continue;
         }
-        return;
-    }
-    for (int y = 0; y < cellH_; ++y) {
-        Pixel* out = bands_.Row(y0 + y) + x0;
-        for (int x = 0; x < cellW_; ++x) out[x] = table[*cov++];
+        for (int x = 0; x < w; ++x) out[x] = table[*cov++];
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/bitmap.h"
+#include "terminal/cell_blend.h"
 
 namespace pelmora {
 
@@ -51,7 +52,7 @@ class TextLayer {
 
     // All coordinates 0-based and already inside the grid; ranges inclusive.
     void PaintCell(int col, int row, char16_t cp, uint8_t style, Pixel fg, Pixel bg) {
-        cells_[phys_[row] * kCols + col] = Cell{fg, bg, cp, style, placementId_};
+        cells_[phys_[row] * kCols + col] = Cell{fg, bg, GlyphKey(cp, style, placementId_)};
         MarkDirty(phys_[row], col);
     }
     void FillCells(int c1, int r1, int c2, int r2, Pixel bg);
@@ -77,21 +78,37 @@ class TextLayer {
     struct Cell {
         Pixel fg;
         Pixel bg;
-        char16_t cp;  // 0: ground only
-        uint8_t style;
-        uint8_t placement;
+        uint32_t glyph;  // GlyphKey; code point 0: ground only
     };
+    static uint32_t GlyphKey(char16_t cp, uint8_t style, uint8_t placement) {
+        return uint32_t(cp) | (uint32_t(style) << 16) | (uint32_t(placement) << 24);
+    }
     struct Glyph {
         bool blank;
+        uint8_t inkTop;  // rows inkTop..inkEnd-1 hold all the coverage; the rest are ground
+        uint8_t inkEnd;
         uint32_t offset;  // into coverage_
     };
+    // In front of the glyph map: the glyph last found for each hash of the key.
+    struct GlyphSlot {
+        uint32_t key = kNoGlyph;
+        Glyph glyph{};
+    };
+    static constexpr uint32_t kNoGlyph = ~0u;  // style bits never reach 0xFF
+    static constexpr size_t kGlyphSlots = 1024;
     // Coverage 0..255 -> pixel, for one text and ground colour pair.
     struct BlendTable {
         Pixel fg = 0;
         Pixel bg = 0;
         Pixel px[256];
     };
-    static constexpr size_t kBlendTables = 256;
+    // Two tables per set, the one not used last replaced: the pairs of a colourful screen (up
+    // to 16 text colours on 8 grounds, and reversed) then rarely push each other out.
+    struct BlendSet {
+        BlendTable way[2];
+        uint8_t last = 0;
+    };
+    static constexpr size_t kBlendSets = 256;
 
     void MarkDirty(int physRow, int col) {
         dirty_[physRow * kCols + col] = 1;
@@ -101,10 +118,11 @@ class TextLayer {
     void PaintNow(int physRow, int col, const Cell& c);
     const Pixel* BlendFor(Pixel fg, Pixel bg);
     static bool SameCell(const Cell& a, const Cell& b) {
-        return a.fg == b.fg && a.bg == b.bg && a.cp == b.cp && a.style == b.style &&
-               a.placement == b.placement;
+        return a.fg == b.fg && a.bg == b.bg && a.glyph == b.glyph;
     }
-    const Glyph& GlyphFor(char16_t cp, uint8_t style, uint8_t placement);
+    const Glyph& GlyphFor(uint32_t key);
+    const Glyph& LoadGlyph(uint32_t key);
+    void ForgetGlyphs();
 
     int cellW_ = 8;
     int cellH_ = 16;
@@ -120,9 +138,11 @@ class TextLayer {
     // Placements in use by cells not yet flushed; a change of placement gets a new id.
     std::vector<GlyphPlacement> placements_;
     uint8_t placementId_ = 0;
-    std::unordered_map<uint64_t, Glyph> glyphs_;
+    std::unordered_map<uint32_t, Glyph> glyphs_;
+    std::vector<GlyphSlot> glyphSlots_;
     std::vector<uint8_t> coverage_;
-    std::vector<BlendTable> blends_;
+    std::vector<BlendSet> blends_;  // for cells of other widths than 8
+    RowBlender rowBlender_;
 };
 
 }  // namespace pelmora

@@ -1,6 +1,7 @@
 #include "terminal/vt_filter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -8,59 +9,33 @@ namespace pelmora {
 
 namespace vtparams {
 
-namespace {
-// Digits only, at most 2147483647.
-bool Decimal(std::string_view t, int32_t& value) {
-    if (t.empty()) return false;
-    int64_t v = 0;
-    for (char c : t) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-        if (v > INT32_MAX) return false;
-    }
-    value = int32_t(v);
-    return true;
-}
-}  // namespace
-
-bool Single(std::string_view text, int32_t& value) {
-    if (text.empty()) {
+bool Single(const ParamList& p, int32_t& value) {
+    if (p.text.empty()) {
         value = 0;
         return true;
     }
-    return Decimal(text, value);
+    if (p.count != 1 || !p.firstFits) return false;
+    value = p.field[0];
+    return true;
 }
 
-// Plain loops: these texts are a few bytes long, too short for library scans to pay.
-int Count(std::string_view text) {
-    if (text.empty()) return 0;
-    int semis = 0;
-    for (char c : text) {
-        if (c == '?') return -1;
-        semis += c == ';';
-    }
-    return semis + 1;
-}
-
-int32_t Field(std::string_view text, int i) {
+int32_t FieldFromText(const ParamList& p, int i) {
+    const std::string_view t = p.text;
     size_t pos = 0;
-    const size_t n = text.size();
-    for (int k = 1; k < i; ++k) {
-        while (pos < n && text[pos] != ';') ++pos;
-        if (pos == n) return 0;
-        ++pos;
+    for (int k = 1; k < i; ++k) pos = t.find(';', pos) + 1;
+    int64_t v = 0;
+    for (; pos < t.size() && t[pos] != ';'; ++pos) {
+        if (t[pos] < '0' || t[pos] > '9') return 0;
+        if ((v = v * 10 + (t[pos] - '0')) > INT32_MAX) return 0;
     }
-    size_t end = pos;
-    while (end < n && text[end] != ';') ++end;
-    int32_t v = 0;
-    return Decimal(text.substr(pos, end - pos), v) ? v : 0;
+    return int32_t(v);
 }
 
 }  // namespace vtparams
 
 namespace {
 // "n, 0 -> 1": a single parameter where 0 (or nothing) counts as 1.
-bool CountArg(std::string_view p, int64_t& n) {
+bool CountArg(const ParamList& p, int64_t& n) {
     int32_t v;
     if (!vtparams::Single(p, v)) return false;
     n = v == 0 ? 1 : v;
@@ -91,7 +66,14 @@ int64_t Target(int64_t v) {
 // clang-format on
 
 void VtFilter::ControlSequence(uint8_t final) {
-    std::string_view params(reinterpret_cast<const char*>(EscBuffer) + 2, size_t(EscLength - 3));
+    ParamList& params = params_;
+    params.text = {reinterpret_cast<const char*>(EscBuffer) + 2, size_t(EscLength - 3)};
+    if (params.text.empty()) {
+        params.count = 0;
+    } else {
+        EndField();
+        params.count = field_;
+    }
     bool ok = false;
     switch (final) {
 #define PELMORA_CASE(ch, fn) \
@@ -137,8 +119,14 @@ Bytes VtFilter::Filter(uint8_t b) {
         return result_;
     }
     if (EscBuffer[1] == '[') {
-        if (EscLength == 2) return result_;
-        if ((b >= '0' && b <= '9') || b == ';' || b == '?') return result_;
+        if (EscLength == 2) {
+            StartParameters();
+            return result_;
+        }
+        if ((b >= '0' && b <= '9') || b == ';' || b == '?') {
+            AddParameter(b);
+            return result_;
+        }
         ControlSequence(b);
         return result_;
     }
@@ -288,37 +276,75 @@ bool VtFilter::DeleteLines(Params p) {
     return true;
 }
 
-bool VtFilter::SelectRendition(Params p) {
-    if (p.empty()) p = "0";
-    int count = vtparams::Count(p);
-    if (count < 0) return false;
-    Screen& s = screen_;
-    for (int i = 1; i <= count; ++i) {
-        int32_t v = vtparams::Field(p, i);
-        if (v == 0) {
-            s.DimAttr = false;
-            s.ReverseAttr = false;
-            s.FontStyle = 0;
-            s.ForeColour = s.DefaultFore;
-            s.BackColour = s.DefaultBack;
-        } else if (v == 1) {
-            s.FontStyle |= kStyleBold;
-        } else if (v == 2) {
-            s.DimAttr = true;
-        } else if (v == 4) {
-            s.FontStyle |= kStyleUnderline;
-        } else if (v == 7) {
-            s.ReverseAttr = true;
-        } else if (v >= 30 && v <= 37) {
-            s.ForeColour = v - 30;
-        } else if (v == 39) {
-            s.ForeColour = s.DefaultFore;
-        } else if (v >= 40 && v <= 47) {
-            s.BackColour = v - 40;
-        } else if (v == 49) {
-            s.BackColour = s.DefaultBack;
+namespace {
+// What one rendition value does to each attribute: keep it (mask all ones) or clear it (mask
+// 0), then add the value given; `defaultFore` all ones adds `DefaultFore` to the text colour.
+// Carried out without a branch per value, since colourful text changes rendition every few
+// characters in no order a predictor could learn.
+struct RenditionEffect {
+    int8_t foreKeep = -1, fore = 0, defaultFore = 0;
+    int8_t backKeep = -1, back = 0;
+    uint8_t styleKeep = 0xFF, style = 0;
+    bool dimKeep = true, dim = false;
+    bool reverseKeep = true, reverse = false;
+};
+
+constexpr RenditionEffect EffectOf(int v) {
+    RenditionEffect e;
+    if (v >= 30 && v <= 37) {
+        e.foreKeep = 0;
+        e.fore = int8_t(v - 30);
+    } else if (v >= 40 && v <= 47) {
+        e.backKeep = 0;
+        e.back = int8_t(v - 40);
+    } else {
+        switch (v) {
+            case 0:  // every attribute back to its default
+                e = {0, 0, -1, 0, int8_t(Screen::DefaultBack), 0, 0, false, false, false, false};
+                break;
+            case 1: e.style = kStyleBold; break;
+            case 2: e.dim = true; break;
+            case 4: e.style = kStyleUnderline; break;
+            case 7: e.reverse = true; break;
+            case 39:
+                e.foreKeep = 0;
+                e.defaultFore = -1;
+                break;
+            case 49:
+                e.backKeep = 0;
+                e.back = int8_t(Screen::DefaultBack);
+                break;
+            default: break;  // 5, 22, 38 and every other value: ignored
         }
     }
+    return e;
+}
+
+constexpr int kLastRendition = 50;  // stands for every value from 50 on, all ignored
+constexpr auto kRenditions = [] {
+    std::array<RenditionEffect, kLastRendition + 1> t{};
+    for (int v = 0; v <= kLastRendition; ++v) t[size_t(v)] = EffectOf(v);
+    return t;
+}();
+}  // namespace
+
+bool VtFilter::SelectRendition(Params p) {
+    // Empty text counts as one field, 0.
+    const int count = p.text.empty() ? 1 : vtparams::Count(p);
+    if (count < 0) return false;
+    // Applied in order to a copy that then replaces the attributes whole.
+    Screen& s = screen_;
+    CharAttributes a = s.Attributes;
+    for (int i = 1; i <= count; ++i) {
+        const uint32_t v = uint32_t(vtparams::Field(p, i));  // never negative
+        const RenditionEffect& e = kRenditions[std::min<uint32_t>(v, kLastRendition)];
+        a.ForeColour = (a.ForeColour & e.foreKeep) | e.fore | (s.DefaultFore & e.defaultFore);
+        a.BackColour = (a.BackColour & e.backKeep) | e.back;
+        a.FontStyle = uint8_t((a.FontStyle & e.styleKeep) | e.style);
+        a.DimAttr = (a.DimAttr & e.dimKeep) | e.dim;
+        a.ReverseAttr = (a.ReverseAttr & e.reverseKeep) | e.reverse;
+    }
+    s.Attributes = a;
     return true;
 }
 
@@ -371,16 +397,16 @@ bool VtFilter::ChangeMode(Params p, bool on) {
         {"?1006", kMouseSgr, kMouseUrxvt},
         {"?1015", kMouseUrxvt, kMouseSgr},
     };
-    if (p == "4") {
+    if (p.text == "4") {
         screen_.InsertMode = on;
         return true;
     }
-    if (p == "?25") {
+    if (p.text == "?25") {
         screen_.CursorEnabled = on;
         return true;
     }
     for (const auto& m : kMouseModes) {
-        if (p != m.text) continue;
+        if (p.text != m.text) continue;
         if (on)
             MouseMode = uint16_t((MouseMode & ~m.clearsOnSet) | m.flag);
         else
@@ -396,22 +422,14 @@ void VtFilter::SaveCursor() {
     Screen& s = screen_;
     SavedCol = s.CursorCol;
     SavedRow = s.CursorRow;
-    SavedFore = s.ForeColour;
-    SavedBack = s.BackColour;
-    SavedStyle = s.FontStyle;
-    SavedDim = s.DimAttr;
-    SavedReverse = s.ReverseAttr;
+    SavedAttributes = s.Attributes;
 }
 
 void VtFilter::RestoreCursor() {
     if (SavedCol <= 0 || SavedRow <= 0) return;
     Screen& s = screen_;
     s.MoveCursor(SavedCol, SavedRow);
-    s.ForeColour = SavedFore;
-    s.BackColour = SavedBack;
-    s.FontStyle = SavedStyle;
-    s.DimAttr = SavedDim;
-    s.ReverseAttr = SavedReverse;
+    s.Attributes = SavedAttributes;
     SavedCol = -1;
     SavedRow = -1;
 }

@@ -2,6 +2,7 @@
 // screen, and hands back the bytes of any other sequence as text.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string_view>
@@ -21,6 +22,32 @@ enum MouseModeFlags : uint16_t {
     kMouseUrxvt = 0x1000,
 };
 
+// The parameter text of a control sequence (between "ESC [" and the final byte), read once
+// into numbers for the readers below.
+struct ParamList {
+    static constexpr int kKept = 16;  // fields kept as numbers; later ones are read from the text
+    std::string_view text;
+    int count = 0;              // number of fields: 0 for empty text, else the ";" plus 1
+    bool question = false;      // a "?" somewhere
+    bool firstFits = true;      // the first field holds digits only and fits 32 bits
+    int32_t field[kKept] = {};  // empty, missing or out-of-range fields are 0
+};
+
+namespace vtparams {
+// Empty text: 0. Otherwise the whole text must be a decimal that fits 32 bits.
+bool Single(const ParamList& p, int32_t& value);
+// Number of fields; -1 when a "?" makes it malformed.
+inline int Count(const ParamList& p) {
+    return p.question ? -1 : p.count;
+}
+int32_t FieldFromText(const ParamList& p, int i);
+// Field i (from 1); empty, missing or out-of-range fields give 0.
+inline int32_t Field(const ParamList& p, int i) {
+    if (i < 1 || i > p.count) return 0;
+    return i <= ParamList::kKept ? p.field[i - 1] : FieldFromText(p, i);
+}
+}  // namespace vtparams
+
 class VtFilter final : public ByteFilter {
   public:
     VtFilter(Screen& screen, SendPath& send, const Clock& clock)
@@ -29,6 +56,28 @@ class VtFilter final : public ByteFilter {
     Bytes Filter(uint8_t b) override;
     // True when Filter(b) would hand b straight back.
     bool PassesThrough(uint8_t b) const { return b != 0x1B && !InEscape; }
+    // What Filter(b) does with the start of a control sequence (ESC, then "[") and with a
+    // parameter byte that still has room: keeps the byte and hands back nothing. False, and
+    // nothing done, for any other byte; Filter(b) then does the rest.
+    bool Collects(uint8_t b) {
+        if (!InEscape) {
+            if (b != 0x1B || EscLength != 0) return false;
+            InEscape = true;
+            EscBuffer[EscLength++] = b;
+            return true;
+        }
+        if (EscLength == 1) {
+            if (b != '[') return false;
+            EscBuffer[EscLength++] = b;
+            StartParameters();
+            return true;
+        }
+        bool parameter = (b >= '0' && b <= '9') || b == ';' || b == '?';
+        if (!parameter || EscLength >= 250 || EscBuffer[1] != '[') return false;
+        EscBuffer[EscLength++] = b;
+        AddParameter(b);
+        return true;
+    }
 
     // End of a sequence: accepted, or rejected and returned as text.
     void EscPass();
@@ -38,9 +87,9 @@ class VtFilter final : public ByteFilter {
     uint8_t EscBuffer[256] = {};
     int EscLength = 0;
 
-    int SavedCol = -1, SavedRow = -1, SavedFore = -1, SavedBack = -1;
-    uint8_t SavedStyle = 0;
-    bool SavedDim = false, SavedReverse = false;
+    // The saved cursor: position and attributes, restored together once.
+    int SavedCol = -1, SavedRow = -1;
+    CharAttributes SavedAttributes;
 
     uint16_t MouseMode = 0;
     // Stamped by EscPass. The program points it at the link's stamp, which a connect also sets.
@@ -51,7 +100,7 @@ class VtFilter final : public ByteFilter {
     const uint64_t* now = nullptr;
 
   private:
-    using Params = std::string_view;
+    using Params = const ParamList&;
     // Control sequence handlers (ESC [ params final). False: malformed.
     bool CursorUp(Params p);
     bool CursorDown(Params p);
@@ -78,25 +127,43 @@ class VtFilter final : public ByteFilter {
     void NextLine();
     void ReverseIndex();
 
+    // The parameters are read as their bytes arrive, so the handlers find numbers.
+    static constexpr int64_t kTooBig = int64_t(INT32_MAX) + 1;  // any value past 32 bits
+    void StartParameters() {
+        params_.question = false;
+        params_.firstFits = true;
+        field_ = 0;
+        value_ = 0;
+    }
+    void AddParameter(uint8_t b) {
+        if (b == ';') {
+            EndField();
+        } else if (b == '?') {
+            params_.question = true;  // and the field is not a number
+            value_ = kTooBig;
+        } else {
+            value_ = std::min<int64_t>(value_ * 10 + (b - '0'), kTooBig);
+        }
+    }
+    void EndField() {
+        if (field_ < ParamList::kKept)
+            params_.field[field_] = value_ < kTooBig ? int32_t(value_) : 0;
+        if (field_ == 0) params_.firstFits = value_ < kTooBig;
+        ++field_;
+        value_ = 0;
+    }
     void ControlSequence(uint8_t final);
     void EscapeSequence(uint8_t b);
 
     Screen& screen_;
     SendPath& send_;
     const Clock& clock_;
+    ParamList params_;
+    int field_ = 0;      // index of the field being read
+    int64_t value_ = 0;  // its value so far, kTooBig once it is not a 32-bit number
     Bytes result_;
     uint8_t out_[256] = {};
     std::atomic<uint64_t> ownEscTime_{0};
 };
-
-// Parameter readers over the text between "ESC [" and the final byte.
-namespace vtparams {
-// Empty text: 0. Otherwise the whole text must be a decimal that fits 32 bits.
-bool Single(std::string_view text, int32_t& value);
-// Number of fields; -1 when a "?" makes it malformed.
-int Count(std::string_view text);
-// Field i (from 1); empty, missing or out-of-range fields give 0.
-int32_t Field(std::string_view text, int i);
-}  // namespace vtparams
 
 }  // namespace pelmora

@@ -171,7 +171,7 @@ TEST_F(InputFixture, AltKeysClearResetAndToggleOnTheProgramsParts) {
     Key('R', kAlt);
     EXPECT_EQ(s.CursorRow, 1);
     EXPECT_EQ(s.CursorCol, 1);
-    EXPECT_EQ(s.ForeColour, 7);
+    EXPECT_EQ(s.Attributes.ForeColour, 7);
 
     Key('M', kAlt);
     EXPECT_EQ(view.popups, 1);

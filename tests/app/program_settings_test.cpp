@@ -199,7 +199,7 @@ TEST_F(ProgramSettings, FontColourMenuSwapsThenRedRestoresTheRealColours) {
     p.MenuItem6MultiClick(1);
     EXPECT_EQ(r.screen().Palette, kDefaultPalette);
     EXPECT_EQ(r.screen().DefaultFore, 1);
-    EXPECT_EQ(r.screen().ForeColour, 1);
+    EXPECT_EQ(r.screen().Attributes.ForeColour, 1);
     EXPECT_FALSE(r.screen().SwapBW);
     EXPECT_EQ(p.FontColourItem, 1);
     p.MenuItem6MultiClick(9);
@@ -215,7 +215,7 @@ TEST_F(ProgramSettings, NewFontRebuildsTheScreenAroundItsCellKeepingTheAttribute
     Program& p = r.program;
     Screen& s = r.screen();
     s.WriteText("hello");
-    s.ForeColour = 3;
+    s.Attributes.ForeColour = 3;
     p.Term.graphics.Visible = true;
     r.view.calls.clear();
     FontChoice c = Choice(p, 24);
@@ -232,7 +232,7 @@ TEST_F(ProgramSettings, NewFontRebuildsTheScreenAroundItsCellKeepingTheAttribute
     EXPECT_EQ(s.TextRow(1).substr(0, 5), "     ");
     EXPECT_EQ(s.CursorCol, 1);
     EXPECT_EQ(s.CursorRow, 1);
-    EXPECT_EQ(s.ForeColour, 3);
+    EXPECT_EQ(s.Attributes.ForeColour, 3);
     EXPECT_FALSE(p.Term.graphics.Visible);
     EXPECT_EQ(s.GlyphMap['0'], kSlashedZeroGlyph);
     EXPECT_EQ(p.Term.Compose().width, kCols * 12);

@@ -404,11 +404,11 @@ void MainWindowTest::popupMenuOffersConnectOrDisconnectAndClearsAndResets() {
     f.MenuItem9C->trigger();
     QVERIFY(f.Link().Rx().Empty());
 
-    w.S().ForeColour = 2;
+    w.S().Attributes.ForeColour = 2;
     f.Link().Rx().Push('d');
     f.MenuItem9D->trigger();
     QCOMPARE(w.S().CursorCol, 1);
-    QCOMPARE(w.S().ForeColour, w.S().DefaultFore);
+    QCOMPARE(w.S().Attributes.ForeColour, w.S().DefaultFore);
     QVERIFY(f.Link().Rx().Empty());
 }
 

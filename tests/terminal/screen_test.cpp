@@ -89,20 +89,29 @@ TEST(ScreenAttributes, RenditionsAndSavedCursor) {
     TerminalFixture f;
     Screen& s = f.term.screen;
     f.Feed("\x1b[1;31;44m");
-    EXPECT_EQ(s.FontStyle, kStyleBold);
-    EXPECT_EQ(s.ForeColour, 1);
-    EXPECT_EQ(s.BackColour, 4);
+    EXPECT_EQ(s.Attributes.FontStyle, kStyleBold);
+    EXPECT_EQ(s.Attributes.ForeColour, 1);
+    EXPECT_EQ(s.Attributes.BackColour, 4);
     f.Feed("\x1b[4;7;2m");
-    EXPECT_TRUE(s.DimAttr && s.ReverseAttr && (s.FontStyle & kStyleUnderline));
+    EXPECT_TRUE(s.Attributes.DimAttr && s.Attributes.ReverseAttr &&
+                (s.Attributes.FontStyle & kStyleUnderline));
     f.Feed("\x1b[m");
-    EXPECT_EQ(s.FontStyle, 0);
-    EXPECT_EQ(s.ForeColour, 7);
-    EXPECT_FALSE(s.DimAttr || s.ReverseAttr);
+    EXPECT_EQ(s.Attributes.FontStyle, 0);
+    EXPECT_EQ(s.Attributes.ForeColour, 7);
+    EXPECT_FALSE(s.Attributes.DimAttr || s.Attributes.ReverseAttr);
     f.Feed("\x1b[38;5;200m\x1b[;5m");  // ignored values; empty field resets
-    EXPECT_EQ(s.ForeColour, 7);
+    EXPECT_EQ(s.Attributes.ForeColour, 7);
     f.Feed("\x1b[33;45m\x1b[39;49m");
-    EXPECT_EQ(s.ForeColour, 7);
-    EXPECT_EQ(s.BackColour, 0);
+    EXPECT_EQ(s.Attributes.ForeColour, 7);
+    EXPECT_EQ(s.Attributes.BackColour, 0);
+    // The saved cursor brings every attribute back, not only the colours.
+    const CharAttributes all{3, 5, kStyleBold | kStyleUnderline, true, true};
+    f.Feed(
+        "\x1b[1;4;2;7;33;45m\x1b"
+        "7\x1b[0m\x1b[H\x1b"
+        "8");
+    EXPECT_TRUE(s.Attributes == all);
+    EXPECT_EQ(s.CursorCol, 1);
 }
 
 TEST(ScreenModes, MouseModeGroupsExcludeTheirPartners) {
@@ -204,9 +213,9 @@ TEST(ScreenReset, FullResetRestoresStateButKeepsPaletteAndEscapeState) {
     EXPECT_FALSE(s.InsertMode);
     EXPECT_TRUE(s.CursorEnabled);
     EXPECT_EQ(f.term.vt.MouseMode, 0);
-    EXPECT_EQ(s.ForeColour, 7);
-    EXPECT_EQ(s.BackColour, 0);
-    EXPECT_FALSE(s.DimAttr || s.ReverseAttr || s.FontStyle);
+    EXPECT_EQ(s.Attributes.ForeColour, 7);
+    EXPECT_EQ(s.Attributes.BackColour, 0);
+    EXPECT_FALSE(s.Attributes.DimAttr || s.Attributes.ReverseAttr || s.Attributes.FontStyle);
     EXPECT_EQ(s.DimMode, 2);
     EXPECT_EQ(f.RowTrimmed(1), "");
     EXPECT_EQ(s.CursorCol, 1);
@@ -221,7 +230,7 @@ TEST(ScreenReset, ClearOnlyKeepsAttributesAndRegion) {
     f.Feed("\x1b[5;10r\x1b[31mtext");
     f.term.screen.ResetScreen(ResetKind::ClearAndHome);
     EXPECT_EQ(hooks.parks, 0);
-    EXPECT_EQ(f.term.screen.ForeColour, 1);
+    EXPECT_EQ(f.term.screen.Attributes.ForeColour, 1);
     EXPECT_EQ(f.term.screen.ScrollTop, 5);
     EXPECT_EQ(f.RowTrimmed(1), "");
 }

@@ -186,7 +186,26 @@ int Usage() {
     std::fprintf(
         stderr,
         "usage: pelmora-bench-terminal [--mib N] [--seconds S] [--rounds N] [--stream NAME] "
-        "[--no-vterm]\n");
+        "[--no-vterm]\n"
+        "       pelmora-bench-terminal [--mib N] --write-stream NAME FILE\n");
+    return 2;
+}
+
+// The stream's bytes into a file, for pelmora-replay --bench or any other consumer.
+int WriteStream(const std::string& name, const std::string& path, size_t bytes) {
+    for (const bench::StreamInfo& s : bench::AllStreams()) {
+        if (s.name != name) continue;
+        std::vector<uint8_t> data = bench::MakeStream(s.kind, bytes);
+        FILE* f = std::fopen(path.c_str(), "wb");
+        bool ok = f && std::fwrite(data.data(), 1, data.size(), f) == data.size();
+        if (f && std::fclose(f) != 0) ok = false;
+        if (!ok) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 2;
+        }
+        return 0;
+    }
+    std::fprintf(stderr, "no stream named %s\n", name.c_str());
     return 2;
 }
 
@@ -198,6 +217,7 @@ int main(int argc, char** argv) {
     std::string only;
     bool withVterm = true;
     int rounds = 3;
+    std::string writeName, writePath;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--mib" && i + 1 < argc)
@@ -210,10 +230,14 @@ int main(int argc, char** argv) {
             rounds = std::max(1, std::atoi(argv[++i]));
         else if (a == "--no-vterm")
             withVterm = false;
-        else
+        else if (a == "--write-stream" && i + 2 < argc) {
+            writeName = argv[++i];
+            writePath = argv[++i];
+        } else
             return Usage();
     }
     if (bytes == 0) return Usage();
+    if (!writeName.empty()) return WriteStream(writeName, writePath, bytes);
 
     // Fonts need a GUI application, not a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

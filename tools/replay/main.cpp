@@ -614,6 +614,9 @@ int main(int argc, char** argv) {
     term.screen.RxOverload = opt.noPaint;
 
     if (opt.bench) {
+        // One pass first, outside the measurement, as pelmora-bench-terminal does: the glyph
+        // cache fills and the layer's pixels are touched once.
+        bench::FeedPainting(term, data.data(), data.size());
         size_t total = 0;
         auto start = std::chrono::steady_clock::now();
         double seconds = 0;

@@ -1,0 +1,80 @@
+// Glyph pixels: every form of the row blend against the one formula, and the text layer's
+// painting of a cell whose coverage takes every value, with ground rows above and below.
+#include "terminal/cell_blend.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "terminal/text_layer.h"
+
+namespace pelmora::test {
+namespace {
+
+constexpr Pixel kPairs[][2] = {
+    {Rgb(255, 255, 255), Rgb(0, 0, 0)},   {Rgb(0, 0, 0), Rgb(255, 255, 255)},
+    {Rgb(128, 0, 0), Rgb(0, 0, 128)},     {Rgb(192, 192, 192), Rgb(192, 192, 192)},
+    {Rgb(1, 254, 127), Rgb(254, 1, 128)}, {Rgb(0, 255, 0), Rgb(255, 255, 0)},
+};
+
+TEST(CellBlend, EveryFormMatchesTheFormulaForEveryCoverage) {
+    // 32 rows of 8 coverage bytes hold each value 0..255 once; rows 11 pixels apart.
+    std::vector<uint8_t> cov(256);
+    for (int i = 0; i < 256; ++i) cov[size_t(i)] = uint8_t((i * 167) & 255);
+    constexpr size_t kStride = 11;
+    constexpr Pixel kUntouched = 0x12345678;
+    const std::pair<const char*, RowBlender::Rows8> forms[] = {
+        {"portable", RowBlender::Portable()},
+        {"sse2", RowBlender::Sse2()},
+        {"avx2", RowBlender::Avx2()},
+    };
+    for (const auto& [name, blend] : forms) {
+        if (!blend) continue;  // not on this processor
+        for (const auto& pair : kPairs) {
+            std::vector<Pixel> out(32 * kStride, kUntouched);
+            blend(out.data(), kStride, 32, cov.data(), pair[0], pair[1]);
+            for (size_t y = 0; y < 32; ++y) {
+                for (size_t x = 0; x < kStride; ++x) {
+                    Pixel want = x < 8 ? BlendPixel(pair[0], pair[1], cov[y * 8 + x]) : kUntouched;
+                    ASSERT_EQ(out[y * kStride + x], want) << name << " row " << y << " col " << x;
+                }
+            }
+        }
+    }
+}
+
+// Coverage rising across rows 3..12 of the cell, nothing above or below.
+class RampRasterizer final : public GlyphRasterizer {
+  public:
+    void Rasterize(char32_t, uint8_t, const GlyphPlacement&, int cellW, int cellH,
+                   uint8_t* coverage) override {
+        for (int y = 0; y < cellH; ++y)
+            for (int x = 0; x < cellW; ++x)
+                coverage[y * cellW + x] =
+                    y >= 3 && y <= 12 ? uint8_t((y * cellW + x) * 255 / (cellW * cellH)) : 0;
+    }
+};
+
+TEST(CellBlend, PaintedCellIsGroundAroundTheInkAndTheBlendWithin) {
+    RampRasterizer ramp;
+    for (int cellW : {8, 7}) {  // the row blend, and the table for other widths
+        TextLayer layer;
+        layer.Configure(cellW, 16, &ramp);
+        for (const auto& pair : kPairs) {
+            layer.PaintCell(2, 1, u'A', 0, pair[0], pair[1]);
+            layer.Flush();
+            for (int y = 0; y < 16; ++y) {
+                for (int x = 0; x < cellW; ++x) {
+                    unsigned a =
+                        y >= 3 && y <= 12 ? unsigned((y * cellW + x) * 255 / (cellW * 16)) : 0;
+                    Pixel want = pair[0] == pair[1] ? pair[1] : BlendPixel(pair[0], pair[1], a);
+                    ASSERT_EQ(layer.PixelAt(2 * cellW + x, 16 + y), want)
+                        << "width " << cellW << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pelmora::test
