@@ -16,7 +16,7 @@ namespace {
 class FakePlayer final : public SoundPlayer {
   public:
     explicit FakePlayer(const Clock& clock) : clock_(clock) {}
-    void PlayAsync(const uint8_t* wave, size_t n) override {
+    void PlayAsync(const uint8_t*, size_t n) override {
         starts.push_back(clock_.NowMs());
         sizes.push_back(n);
         count.fetch_add(1, std::memory_order_release);
