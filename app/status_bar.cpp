@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/host.h"
 #include "serial/serial_link.h"
 
 namespace pelmora {
@@ -12,12 +13,6 @@ namespace pelmora {
 namespace {
 constexpr const char* kProgramCaption = "Graphical VT Terminal (win32)";
 constexpr const char* kBuild = "build: 27-dec-2021";
-
-// A stamp the serial thread wrote after this tick read the clock counts as now, not as
-// an elapsed time near 2^64.
-uint64_t Since(uint64_t now, uint64_t stamp) {
-    return now > stamp ? now - stamp : 0;
-}
 }  // namespace
 
 std::string LinkStatusPort::PortName() const {
@@ -97,7 +92,7 @@ void StatusBar::ClearChanged() {
 void StatusBar::Tick(const StatusInputs& in) {
     ClearChanged();
     now_ = clock_.NowMs();
-    Stalled = Since(now_, in.SerialHeartbeat) > uint64_t(kStallMs);
+    Stalled = ElapsedMs(now_, in.SerialHeartbeat) > uint64_t(kStallMs);
 
     CursorBlock(in);
     WindowCaption(in);
@@ -154,7 +149,7 @@ void StatusBar::WindowCaption(const StatusInputs& in) {
 }
 
 void StatusBar::TimeLabel(LabelView& label, uint64_t stamp, uint64_t heartbeat, bool busy) {
-    uint64_t t = Since(now_, Stalled ? heartbeat : stamp);
+    uint64_t t = ElapsedMs(now_, Stalled ? heartbeat : stamp);
     char d[16];
     if (t < 60000) {
         std::snprintf(d, sizeof d, "%.5d", int(t));
@@ -192,8 +187,8 @@ void StatusBar::PasteLabel(const StatusInputs& in) {
         std::strcpy(text_, "000000");
     }
     if (!View.Label[7].Caption.Set(text_)) return;
-    View.Label[7].Colour.Set(Since(now_, in.LastEscTime) > 500 ? StatusColour::Green
-                                                               : StatusColour::Cyan);
+    View.Label[7].Colour.Set(ElapsedMs(now_, in.LastEscTime) > 500 ? StatusColour::Green
+                                                                   : StatusColour::Cyan);
 }
 
 void StatusBar::ModemLabel(const StatusInputs& in) {

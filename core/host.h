@@ -23,6 +23,12 @@ class SteadyClock final : public Clock {
     void SleepMs(uint32_t ms) override;
 };
 
+// Milliseconds from stamp to now, 0 when the stamp is newer: another thread may stamp it
+// between the reading of now and the reading of the stamp.
+constexpr uint64_t ElapsedMs(uint64_t now, uint64_t stamp) {
+    return now > stamp ? now - stamp : 0;
+}
+
 // Lets the window system handle its pending events while the main thread waits.
 class MessagePump {
   public:

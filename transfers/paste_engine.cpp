@@ -43,7 +43,7 @@ void PasteEngine::Step() {
     if ((PastePos != 0 && state == kLinkOffline) || PastePos > PasteLen) Cancel();
     if (PastePos == 0 || state != kLinkConnected) return;
 
-    if (now - link_.LastEscTime.load(acq) > kBlockAfterEscMs)
+    if (ElapsedMs(now, link_.LastEscTime.load(acq)) > kBlockAfterEscMs)
         BlockPhase(now);
     else
         PacedPhase(now);
@@ -51,7 +51,8 @@ void PasteEngine::Step() {
 
 void PasteEngine::BlockPhase(uint64_t now) {
     // An echo that has not come within 180 ms of silence is no longer awaited.
-    if (now - link_.LastRxTime.load(acq) > kEchoGiveUpMs) link_.EchoLinesPending.store(0, rel);
+    if (ElapsedMs(now, link_.LastRxTime.load(acq)) > kEchoGiveUpMs)
+        link_.EchoLinesPending.store(0, rel);
     if (link_.EchoLinesPending.load(acq) >= 1) return;
 
     const size_t limit = link_.BaudRate.load(acq) > kFastBaud ? kFastBlock : kBlock;
@@ -71,8 +72,8 @@ void PasteEngine::BlockPhase(uint64_t now) {
 
 void PasteEngine::PacedPhase(uint64_t now) {
     // After a line: at least 300 ms, and until the remote has been silent for 300 ms.
-    if (PasteAfterCR &&
-        (now - PasteCRTime < kLinePauseMs || now - link_.LastRxTime.load(acq) < kLinePauseMs))
+    if (PasteAfterCR && (ElapsedMs(now, PasteCRTime) < kLinePauseMs ||
+                         ElapsedMs(now, link_.LastRxTime.load(acq)) < kLinePauseMs))
         return;
     const char c = PasteBuffer[size_t(PastePos - 1)];
     PasteAfterCR = c == kCr;

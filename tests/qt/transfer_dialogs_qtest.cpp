@@ -1,6 +1,7 @@
 // The transfers' file dialogs as Qt shows them, and the clipboard's text as bytes.
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QTimer>
 #include <QtTest>
@@ -36,6 +37,8 @@ class TransferDialogsTest : public QObject {
             QtFileDialogs dialogs;
             bool seen = false;
             dialogs.onShow = [&](QFileDialog& d) {
+                // First, so that a failed check below still closes the dialog.
+                QTimer::singleShot(0, &d, &QDialog::reject);
                 seen = true;
                 QCOMPARE(d.windowTitle(), c.title);
                 QCOMPARE(d.acceptMode(), c.mode);
@@ -45,9 +48,15 @@ class TransferDialogsTest : public QObject {
                          c.options.defaultExt.substr(1) == "bas" ? "bas" : "txt");
                 if (c.mode == QFileDialog::AcceptOpen) {
                     QCOMPARE(d.fileMode(), QFileDialog::ExistingFile);
-                    QCOMPARE(d.nameFilters().size(), 3);
+                    QCOMPARE(d.nameFilters(), QtFilters(kBasicFilter));
+                    // The list of file types reads as the descriptions, one bracket group each.
+                    auto* types = d.findChild<QComboBox*>("fileTypeCombo");
+                    QVERIFY(types);
+                    QStringList shown;
+                    for (int i = 0; i < types->count(); ++i) shown << types->itemText(i);
+                    QCOMPARE(shown, QStringList({"Basic Files (*.BAS)", "Text Files (*.TXT)",
+                                                 "All Files (*.*)"}));
                 }
-                QTimer::singleShot(0, &d, &QDialog::reject);
             };
             std::string name = "kept.bas";
             QVERIFY(!dialogs.Execute(c.options, name));
@@ -57,11 +66,13 @@ class TransferDialogsTest : public QObject {
     }
 
     void ClipboardTextIsLatin1WithQuestionMarks() {
-        QApplication::clipboard()->setText(QString::fromUtf8("a\xc3\xa9\xe2\x82\xac"));  // a é €
+        // a é € 😀 z: the emoji is two UTF-16 units but one character, so one "?".
+        QApplication::clipboard()->setText(
+            QString::fromUtf8("a \xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 z"));
         QtClipboard clip;
         std::string text;
         if (!clip.Text(text)) QSKIP("no clipboard on this platform");
-        QCOMPARE(text, std::string("a\xe9?"));
+        QCOMPARE(text, std::string("a \xe9 ? ? z"));
     }
 };
 

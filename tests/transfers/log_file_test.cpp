@@ -1,9 +1,11 @@
 #include "transfers/log_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "serial/deferred_messages.h"
 #include "support/scripted_file_dialogs.h"
@@ -16,7 +18,9 @@ struct LogFixture : testing::Test, test::TerminalFixture {
     ScriptedFileDialogs files;
     std::vector<int32_t> posted;
     LogControl log{term.screen, files, [this](int32_t c) { posted.push_back(c); }};
-    const std::string path = testing::TempDir() + "pelmora_log.txt";
+    // One file per test and process: ctest runs the cases side by side, other builds too.
+    const std::string path = testing::TempDir() + "pelmora_log_" + std::to_string(getpid()) + "_" +
+                             testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
 
     void SetUp() override { std::remove(path.c_str()); }
     void TearDown() override { std::remove(path.c_str()); }

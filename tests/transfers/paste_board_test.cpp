@@ -25,7 +25,7 @@ void PasteIntoBoard(int lines, int digestMs) {
     ASSERT_TRUE(paste.Start(text));
     // Timer3 at the interval the engine asks for; the echoes are taken off the ring as the
     // receive pump would.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(110);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(250);
     while (paste.Running() && std::chrono::steady_clock::now() < deadline) {
         paste.Step();
         l.Rx().DiscardUnread();
@@ -43,8 +43,8 @@ TEST(PasteIntoSlowBoard, FiveHundredLinesArriveCompleteAndInOrderAt30msPerLine) 
     PasteIntoBoard(500, 30);
 }
 
-TEST(PasteIntoSlowBoard, LinesArriveCompleteAndInOrderAt150msPerLine) {
-    PasteIntoBoard(150, 150);
+TEST(PasteIntoSlowBoard, FiveHundredLinesArriveCompleteAndInOrderAt150msPerLine) {
+    PasteIntoBoard(500, 150);
 }
 
 }  // namespace

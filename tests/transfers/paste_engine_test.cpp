@@ -112,6 +112,30 @@ TEST_F(PasteFixture, BlockPhaseSendsOneLineAtMost80BytesAndWaitsForItsEcho) {
     EXPECT_EQ(sent[5], "third\r");
 }
 
+// The serial thread may stamp a byte between the tick's reading of the clock and its reading
+// of the stamp: a stamp 1 ms ahead of now is a byte just received, not a long silence.
+TEST_F(PasteFixture, AStampNewerThanTheClockCountsAsJustReceived) {
+    paste.Start("a\rb\r" + std::string(10, 'x') + "\rlast\r");
+    Tick();  // "a"
+    Tick();  // CR
+    clock.Advance(400);
+    lastRx = clock.NowMs() + 1;
+    Tick();
+    EXPECT_EQ(All(), "a\r") << "the pause after a line holds";
+
+    clock.Advance(1001);
+    lastRx = clock.NowMs() - 1000;
+    while (All().find('x') == std::string::npos) Tick();
+    ASSERT_EQ(echo.load(), 1);
+    const size_t before = sent.size();
+    for (int i = 0; i < 5; ++i) {
+        lastRx = clock.NowMs() + 1;
+        Tick();
+    }
+    EXPECT_EQ(sent.size(), before) << "the echo is still awaited";
+    EXPECT_EQ(echo.load(), 1);
+}
+
 TEST_F(PasteFixture, Above120000BaudBlocksAre40Bytes) {
     baud = 230400;
     paste.Start(std::string(100, 'y') + "\tz");

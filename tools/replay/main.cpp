@@ -318,8 +318,10 @@ std::string Unescape(const std::string& s) {
     return out;
 }
 
-// --press KEY: F1..F12, and a few keys by name.
-bool KeyCode(const std::string& name, uint16_t& key) {
+// --press KEY: F1..F12, and a few keys by name, with the character the key press that follows
+// the key down delivers (-1 for none), as the window's key mapping gives it.
+bool KeyCode(const std::string& name, uint16_t& key, int& ch) {
+    ch = -1;
     if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f')) {
         const int n = std::atoi(name.c_str() + 1);
         if (n >= 1 && n <= 12 && name.find_first_not_of("0123456789", 1) == std::string::npos) {
@@ -327,15 +329,22 @@ bool KeyCode(const std::string& name, uint16_t& key) {
             return true;
         }
     }
-    static const std::pair<const char*, uint16_t> kNames[] = {
-        {"Enter", kVkReturn},  {"Escape", kVkEscape}, {"Tab", kVkTab},      {"Backspace", kVkBack},
-        {"Up", kVkUp},         {"Down", kVkDown},     {"Left", kVkLeft},    {"Right", kVkRight},
-        {"Home", kVkHome},     {"End", kVkEnd},       {"PageUp", kVkPrior}, {"PageDown", kVkNext},
-        {"Insert", kVkInsert}, {"Delete", kVkDelete},
+    struct Named {
+        const char* name;
+        uint16_t key;
+        int ch;
     };
-    for (const auto& [n, k] : kNames)
-        if (name == n) {
-            key = k;
+    static const Named kNames[] = {
+        {"Enter", kVkReturn, 0x0D},   {"Escape", kVkEscape, 0x1B}, {"Tab", kVkTab, 0x09},
+        {"Backspace", kVkBack, 0x08}, {"Up", kVkUp, -1},           {"Down", kVkDown, -1},
+        {"Left", kVkLeft, -1},        {"Right", kVkRight, -1},     {"Home", kVkHome, -1},
+        {"End", kVkEnd, -1},          {"PageUp", kVkPrior, -1},    {"PageDown", kVkNext, -1},
+        {"Insert", kVkInsert, -1},    {"Delete", kVkDelete, -1},
+    };
+    for (const Named& n : kNames)
+        if (name == n.name) {
+            key = n.key;
+            ch = n.ch;
             return true;
         }
     return false;
@@ -372,9 +381,16 @@ class ActionRunner {
                 break;
             case Action::Press: {
                 uint16_t key = 0;
-                KeyCode(a.arg, key);
+                int ch = -1;
+                KeyCode(a.arg, key, ch);
+                // As the window does: key down, then its character unless the key down
+                // consumed the key, then key up.
                 uint16_t down = key, up = key;
                 p_.FormKeyDown(down, 0);
+                if (down != 0 && ch >= 0) {
+                    char c = char(ch);
+                    p_.FormKeyPress(c);
+                }
                 p_.FormKeyUp(up, 0);
                 started_ = key == kVkF11 || key == kVkF12;
                 until_ = Until::TransferEnd;
@@ -559,7 +575,8 @@ int main(int argc, char** argv) {
             opt.actions.push_back({Action::Type, argv[++i]});
         else if (a == "--press" && i + 1 < argc) {
             uint16_t key;
-            if (!KeyCode(argv[i + 1], key)) {
+            int ch;
+            if (!KeyCode(argv[i + 1], key, ch)) {
                 std::fprintf(stderr, "unknown key %s\n", argv[i + 1]);
                 return Usage();
             }

@@ -28,7 +28,11 @@ bool QtFileDialogs::Execute(const FileDialogOptions& o, std::string& fileName) {
     std::string_view ext = o.defaultExt;
     if (!ext.empty() && ext.front() == '.') ext.remove_prefix(1);
     d.setDefaultSuffix(QString::fromLatin1(ext.data(), qsizetype(ext.size())));
-    if (!o.filter.empty()) d.setNameFilters(QtFilters(o.filter));
+    if (!o.filter.empty()) {
+        // The descriptions already show their patterns: the list shows them alone.
+        d.setOption(QFileDialog::HideNameFilterDetails);
+        d.setNameFilters(QtFilters(o.filter));
+    }
     if (!fileName.empty()) d.selectFile(QString::fromStdString(fileName));
     if (onShow) onShow(d);
     if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return false;
@@ -40,7 +44,8 @@ bool QtClipboard::Text(std::string& latin1) {
     latin1.clear();
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data || !data->hasText()) return false;
-    latin1 = data->text().toLatin1().toStdString();
+    // Per code point, not per UTF-16 unit: a character beyond the BMP is one "?", not two.
+    for (char32_t c : data->text().toUcs4()) latin1 += c <= 0xFF ? char(c) : '?';
     return true;
 }
 

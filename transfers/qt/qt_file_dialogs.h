@@ -13,7 +13,8 @@ class QWidget;
 
 namespace pelmora {
 
-// "Desc|patterns|Desc|patterns" as Qt's "Desc (patterns);;Desc (patterns)".
+// "Desc|patterns|Desc|patterns" as Qt's "Desc (patterns);;Desc (patterns)". Qt takes the
+// patterns from the last bracket group; shown with the details hidden, each reads as Desc.
 QStringList QtFilters(std::string_view filter);
 
 class QtFileDialogs final : public FileDialogs {
