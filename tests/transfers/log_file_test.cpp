@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "serial/deferred_messages.h"
+#include "support/scratch_path.h"
 #include "support/scripted_file_dialogs.h"
 #include "support/terminal_fixture.h"
 
@@ -16,7 +17,7 @@ struct LogFixture : testing::Test, test::TerminalFixture {
     ScriptedFileDialogs files;
     std::vector<int32_t> posted;
     LogControl log{term.screen, files, [this](int32_t c) { posted.push_back(c); }};
-    const std::string path = testing::TempDir() + "pelmora_log.txt";
+    const std::string path = test::ScratchPath("pelmora_log.txt");
 
     void SetUp() override { std::remove(path.c_str()); }
     void TearDown() override { std::remove(path.c_str()); }
