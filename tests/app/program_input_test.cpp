@@ -13,6 +13,7 @@
 #include "support/program_fakes.h"
 #include "support/pty_fixture.h"
 #include "support/recording_dialogs.h"
+#include "support/scratch_path.h"
 
 namespace pelmora {
 namespace {
@@ -195,7 +196,7 @@ TEST_F(InputFixture, PasteCancelAndLogKeysReachTheTransfers) {
 
     Key('L', kAlt);  // no log file chosen yet: nothing
     EXPECT_FALSE(p().Term.screen.Logging);
-    const std::string path = ::testing::TempDir() + "program_input_log.txt";
+    const std::string path = test::ScratchPath("program_input_log.txt");
     std::remove(path.c_str());
     p().Transfer.log.SaveDialog1FileName = path;
     Key('L', kAlt);

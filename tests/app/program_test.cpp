@@ -15,6 +15,7 @@
 #include "support/program_fakes.h"
 #include "support/pty_fixture.h"
 #include "support/recording_dialogs.h"
+#include "support/scratch_path.h"
 
 namespace pelmora {
 namespace {
@@ -180,7 +181,7 @@ TEST_F(ProgramFixture, StartUpBuildsTheScreenAroundTheCellAndStaysInvisibleWithT
 }
 
 TEST_F(ProgramFixture, APaletteFileIsReadWhenItExistsAndABadOneGivesTheDefaultAndAMessage) {
-    const std::string path = ::testing::TempDir() + "program_test.pal";
+    const std::string path = test::ScratchPath("program_test.pal");
     struct Case {
         bool exists;
         bool readable;

@@ -9,6 +9,7 @@
 #include "support/fake_clock.h"
 #include "support/program_fakes.h"
 #include "support/recording_dialogs.h"
+#include "support/scratch_path.h"
 #include "support/scripted_file_dialogs.h"
 
 namespace pelmora {
@@ -178,7 +179,7 @@ TEST_F(ProgramTransfers, TheLogItemsAndTheCreateFailureMessageNameTheFile) {
               std::string::npos)
         << dialogs.log;
 
-    const std::string path = testing::TempDir() + "pelmora_program_log.txt";
+    const std::string path = test::ScratchPath("pelmora_program_log.txt");
     files.answers = {path};
     program.MenuItem2AClick();
     EXPECT_FALSE(program.LogOffered());

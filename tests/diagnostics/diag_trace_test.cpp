@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "diagnostics/trace_ansi.h"
@@ -190,21 +191,35 @@ TEST_F(TraceFixture, TwoProducersNeverInterleaveInsideARecord) {
     auto waitForRoom = [&] {
         while (block.Pending() > 60000) std::this_thread::yield();
     };
-    std::atomic<bool> done{false};
+    // A producer preempted while it holds the flag makes the other drop every record it
+    // tries meanwhile, as designed; on a loaded machine one side's whole round can go that
+    // way. So each side goes on past its round until a record of its own has reached the
+    // reader (a dump's header colour, a line's 'P'), within a bound a lost side fails on.
+    std::atomic<bool> done{false}, sawDump{false}, sawLine{false};
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto goOn = [&](int i, int round, const std::atomic<bool>& saw) {
+        return i < round || (!saw && std::chrono::steady_clock::now() < giveUp);
+    };
     std::string taken;
     std::thread server([&] {
-        while (!done) taken += block.Drain();
-        taken += block.Drain();
+        auto take = [&] {
+            const std::string chunk = block.Drain();
+            if (chunk.find('\x8E') != std::string::npos) sawDump = true;
+            if (chunk.find('P') != std::string::npos) sawLine = true;
+            taken += chunk;
+        };
+        while (!done) take();
+        take();
     });
     std::thread serial([&] {
         const std::string block250(250, 'r');
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; goOn(i, 2000, sawDump); ++i) {
             waitForRoom();
             trace.DiagMode = 1;
             trace.RxDump(reinterpret_cast<const uint8_t*>(block250.data()), block250.size());
         }
     });
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; goOn(i, 20000, sawLine); ++i) {
         waitForRoom();
         trace.DiagMode = 2;
         trace.EscPass("\x1b[1m");

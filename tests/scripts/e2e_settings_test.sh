@@ -31,8 +31,13 @@ fail() {
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
+# The waits below are for what can be seen, with generous bounds: a loaded machine may take
+# seconds for what an idle one does at once.
+until_true() {  # command... -> whether it came true within 30 s
+  for _ in $(seq 300); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+until_true test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$work/display")"
 mkdir -p "$work/home" "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
@@ -45,7 +50,7 @@ start_app() {
   pids+=($app)
 }
 wait_window() {  # name pattern -> window id
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
@@ -55,16 +60,25 @@ wait_window() {  # name pattern -> window id
 geometry() {  # window -> WIN_WIDTH, WIN_HEIGHT ...
   eval "$(xdotool getwindowgeometry --shell "$1" | sed 's/^/WIN_/')"
 }
-menu() {  # keys after opening the popup menu
+app_windows() { xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l; }
+menu() {  # keys after opening the popup menu, which shows as one more window of the app
+  local before
+  before=$(app_windows)
   xdotool mousemove --window "$win" 200 150 click 3
-  sleep 0.4
+  until_true test "$(app_windows)" -gt "$before" || fail "the popup menu did not open"
+  sleep 0.2
   xdotool key "$@"
-  sleep 0.4
+  sleep 0.2
 }
+focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+closed() { ! kill -0 "$app" 2>/dev/null; }
+no_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+width_above() { geometry "$win"; [ "$WIN_WIDTH" -gt "$1" ]; }
+width_is() { geometry "$win"; [ "$WIN_WIDTH" -eq "$1" ]; }
+red_above() { reds=$(red_text "$1" "$2"); [ "$reds" -gt "$3" ]; }
 exit_app() {
   menu Up Up Return  # "exit", just above the makers' notice
-  for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$app" 2>/dev/null && fail "the window did not close"
+  until_true closed || fail "the window did not close"
   wait "$app" || fail "pelmora64 exited with status $?"
 }
 red_text() {  # pixels of pure red (the bright red of the palette) over the first 8 cells
@@ -89,18 +103,16 @@ menu Up Up Up Up Up Up Up Right Return
 # "screen font": the dialog lists the fixed-pitch fonts; take the first at 14 points.
 menu Up Up Up Up Up Up Up Up Return
 dlg=$(wait_window "^Select Screen Font$") || fail "the font dialog did not open"
-sleep 0.5
+until_true focused "$dlg" || fail "the font dialog did not take the keyboard"
+sleep 0.3
 xdotool key Down
 sleep 0.3
 xdotool key Tab ctrl+a
 xdotool type --delay 50 "14"
 sleep 0.3
 xdotool key Return
-for _ in $(seq 50); do xdotool search --onlyvisible --name "^Select Screen Font$" >/dev/null 2>&1 || break; sleep 0.1; done
-xdotool search --onlyvisible --name "^Select Screen Font$" >/dev/null 2>&1 && fail "OK did not close the font dialog"
-sleep 0.5
-geometry "$win"
-[ "$WIN_WIDTH" -gt $((80 * cw + 8)) ] || fail "the window did not grow for the new font"
+until_true no_window "^Select Screen Font$" || fail "OK did not close the font dialog"
+until_true width_above $((80 * cw + 8)) || fail "the window did not grow for the new font"
 xdotool windowfocus "$win" 2>/dev/null || true
 xdotool type --delay 20 "HHHHHHHH"
 sleep 0.5
@@ -118,13 +130,10 @@ read -r _ cw2 ch2 < <("$replay" --config "$cfg" </dev/null 2>/dev/null | grep "^
 # Second run: the same configuration folder.
 start_app
 win=$(wait_window "^Graphical VT Terminal") || fail "the main window never showed again"
-sleep 0.3
-geometry "$win"
-[ "$WIN_WIDTH" -eq $((80 * cw2 + 8)) ] || fail "second width $WIN_WIDTH, want $((80 * cw2 + 8))"
+until_true width_is $((80 * cw2 + 8)) || fail "second width $WIN_WIDTH, want $((80 * cw2 + 8))"
 xdotool windowfocus "$win" 2>/dev/null || true
 xdotool type --delay 20 "HHHHHHHH"
-sleep 0.5
-reds=$(red_text "$cw2" "$ch2")
+until_true red_above "$cw2" "$ch2" 40 || true
 cp "$work/shot.png" "$(dirname "$pelmora")/e2e_settings.png"
 [ "$reds" -gt 40 ] || fail "typed text is not red after the restart ($reds red pixels)"
 exit_app

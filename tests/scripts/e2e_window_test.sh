@@ -33,8 +33,13 @@ fail() {
 # A display, a home and a configuration folder of the test's own.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
+# The waits below are for what can be seen, with generous bounds: a loaded machine may take
+# seconds for what an idle one does at once.
+until_true() {  # command... -> whether it came true within 30 s
+  for _ in $(seq 300); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+until_true test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$work/display")"
 mkdir -p "$work/home/.config" "$work/runtime"
 chmod 700 "$work/runtime"
@@ -42,8 +47,8 @@ chmod 700 "$work/runtime"
 # The cable: Pelmora opens one end, the test plays the board on the other.
 socat pty,raw,echo=0,link="$work/board" pty,raw,echo=0,link="$work/link" 2>"$work/socat.log" &
 pids+=($!)
-for _ in $(seq 50); do [ -e "$work/link" ] && [ -e "$work/board" ] && break; sleep 0.1; done
-[ -e "$work/link" ] || fail "socat made no pty pair"
+pair() { [ -e "$work/link" ] && [ -e "$work/board" ]; }
+until_true pair || fail "socat made no pty pair"
 
 read -r _ cw ch < <("$replay" </dev/null 2>/dev/null | grep "^cell ")
 
@@ -53,7 +58,7 @@ app=$!
 pids+=($app)
 
 wait_window() {  # name pattern -> window id
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     id=$(xdotool search --name "$1" 2>/dev/null | head -1 || true)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
@@ -68,11 +73,22 @@ eval "$(xdotool getwindowgeometry --shell "$win" | sed 's/^/WIN_/')"
 ox=4
 oy=$((WIN_HEIGHT - 4 - 24 * ch))
 
+app_windows() { xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l; }
+menu() {  # x y keys...: the popup menu, which shows as one more window of the app
+  local before x=$1 y=$2
+  shift 2
+  before=$(app_windows)
+  xdotool mousemove --window "$win" "$x" "$y" click 3
+  until_true test "$(app_windows)" -gt "$before" || fail "the popup menu did not open"
+  sleep 0.2
+  xdotool key "$@"
+}
+focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
 # CONNECT from the popup menu opens the dialog.
-xdotool mousemove --window "$win" 300 200 click 3
-sleep 0.4
-xdotool key Down Return
+menu 300 200 Down Return
 dlg=$(wait_window "^Connect \. \. \.$") || fail "the connect dialog did not open"
+until_true focused "$dlg" || fail "the connect dialog did not take the keyboard"
 sleep 0.3
 eval "$(xdotool getwindowgeometry --shell "$dlg" | sed 's/^/DLG_/')"
 port_box="200x20+$((DLG_X + 90))+$((DLG_Y + 11))"
@@ -85,14 +101,16 @@ sleep 0.2
 xdotool mousemove --window "$dlg" 150 21 click 1
 xdotool key ctrl+a
 xdotool type --delay 10 "$work/link"
-sleep 0.3
-import -window root -crop "$port_box" "$work/port_after.png"
-changed=$(compare -metric AE "$work/port_before.png" "$work/port_after.png" null: 2>&1 || true)
-if [ "${changed%% *}" = "0" ]; then
+typed_port() {
+  import -window root -crop "$port_box" "$work/port_after.png"
+  changed=$(compare -metric AE "$work/port_before.png" "$work/port_after.png" null: 2>&1 || true)
+  [ "${changed%% *}" != "0" ]
+}
+if ! until_true typed_port; then
   kill "$app"
   fail "the port name could not be typed into the dialog; not pressing OK"
 fi
-timeout 20 cat "$work/board" >"$work/typed.bin" &
+timeout 120 cat "$work/board" >"$work/typed.bin" &
 pids+=($!)
 xdotool mousemove --window "$dlg" $((DLG_WIDTH - 52)) $((DLG_HEIGHT - 23)) click 1
 wait_window "^$work/link:38400   Graphical VT Terminal" >/dev/null ||
@@ -101,37 +119,42 @@ wait_window "^$work/link:38400   Graphical VT Terminal" >/dev/null ||
 # The board sends text and graphics: a green line and a circle.
 printf 'Hello from the board\r\n\020INK 0,255,0,3\r\020LINE 10,10,300,200\r\020ARC 200,100,400,300,0,360\r' \
   >"$work/board"
-sleep 0.5
 xdotool windowfocus "$win" 2>/dev/null || true
 xdotool type --delay 20 "hi there"
 xdotool key Return
-sleep 0.7
-import -window "$win" "$work/window.png"
-cp "$work/window.png" "$(dirname "$pelmora")/e2e_window.png"
-echo "screenshot: $(dirname "$pelmora")/e2e_window.png"
 
 count_colour() {  # colour x y w h inside the character area -> pixels of exactly that colour
   convert "$work/window.png" -crop "${4}x${5}+$(($2 + ox))+$(($3 + oy))" +repage \
     -fill black +opaque "$1" -fill white -opaque "$1" -format "%[fx:int(mean*w*h)]" info:
 }
+first_row_white() {
+  convert "$work/window.png" -crop "$((20 * cw))x${ch}+$((ox + 3 * cw))+$oy" +repage \
+    -colorspace Gray -threshold 75% -format "%[fx:int(mean*w*h)]" info:
+}
+# The picture once the circle's foot, the last thing drawn, is there.
+drawn() {
+  import -window "$win" "$work/window.png"
+  [ "$(count_colour 'rgb(0,255,0)' 297 297 7 7)" -gt 0 ] && [ "$(first_row_white)" -gt 40 ]
+}
+until_true drawn || true
+cp "$work/window.png" "$(dirname "$pelmora")/e2e_window.png"
+echo "screenshot: $(dirname "$pelmora")/e2e_window.png"
 [ "$(count_colour 'rgb(0,255,0)' 152 102 7 7)" -gt 0 ] || fail "no green line at (155, 105)"
 [ "$(count_colour 'rgb(0,255,0)' 297 97 7 7)" -gt 0 ] || fail "no circle at its top (300, 100)"
 [ "$(count_colour 'rgb(0,255,0)' 297 297 7 7)" -gt 0 ] || fail "no circle at its foot (300, 300)"
 [ "$(count_colour 'rgb(0,0,0)' 450 320 40 30)" -eq 1200 ] || fail "the empty screen is not black"
 # "Hello from the board" in white on the first row, clear of the line.
-white=$(convert "$work/window.png" -crop "$((20 * cw))x${ch}+$((ox + 3 * cw))+$oy" +repage \
-  -colorspace Gray -threshold 75% -format "%[fx:int(mean*w*h)]" info:)
+white=$(first_row_white)
 [ "$white" -gt 40 ] || fail "too little white text on the first row ($white pixels)"
 
-sleep 0.5
+typed() { [ "$(cat "$work/typed.bin")" = "$(printf 'hi there\r')" ]; }
+until_true typed || true
 got=$(od -An -c "$work/typed.bin" | tr -s ' ')
 [ "$(cat "$work/typed.bin")" = "$(printf 'hi there\r')" ] || fail "the board received:$got"
 
 # exit from the menu while connected: the item just above the makers' notice.
-xdotool mousemove --window "$win" 300 300 click 3
-sleep 0.4
-xdotool key Up Up Return
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "the window did not close within 10 s while connected"
+menu 300 300 Up Up Return
+closed() { ! kill -0 "$app" 2>/dev/null; }
+until_true closed || fail "the window did not close within 30 s while connected"
 wait "$app" || fail "pelmora64 exited with status $?"
 echo "e2e window: connected, drew, typed and closed cleanly"

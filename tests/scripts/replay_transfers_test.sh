@@ -10,6 +10,14 @@ pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+# The board is a shell script reading a byte at a time and starting lrzsz: on a loaded machine
+# it can fall seconds behind. So the tool's quiet time before it ends is long, and what the
+# board writes down is waited for.
+idle=5000
+until_true() {  # command... -> whether it came true within 30 s
+  for _ in $(seq 300); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
 
 # The board, on its own pty: echoes what it gets (LF after each CR), answers a CAN with ACK,
 # takes F11 and F12 as its XMODEM commands, runs rx on the command sent again, and answers
@@ -45,16 +53,16 @@ board() {
   rm -f "$work/a"
   socat pty,raw,echo=0,link="$work/a" EXEC:"$work/board.sh $work",pty,raw,echo=0 &
   pids+=($!)
-  for _ in $(seq 50); do [ -e "$work/a" ] && return; sleep 0.1; done
-  fail "socat board"
+  until_true test -e "$work/a" || fail "socat board"
 }
 
 # 1. Upload with F11, then run it; the screen shows the counter's end and no time-out. (rx
-# waits a second after the EOT for a second one before it gives the prompt back.)
+# waits a second after the EOT for a second one before it gives the prompt back; RUN must
+# come after that, or rx takes it.)
 printf '10 PRINT "HI"\r\n20 END   \r\n' > "$work/prog.bas"
 board
-"$replay" --port "$work/a" --baud 115200 --idle 1500 --file "$work/prog.bas" --press F11 \
-  --wait 1500 --type 'RUN\r' --png "$work/run.png" > "$work/out" 2>"$work/err" || fail "upload run status"
+"$replay" --port "$work/a" --baud 115200 --idle "$idle" --file "$work/prog.bas" --press F11 \
+  --wait 5000 --type 'RUN\r' --png "$work/run.png" > "$work/out" 2>"$work/err" || fail "upload run status"
 printf '10 PRINT "HI"\r20 END\r' > "$work/expected"
 truncate -s 128 "$work/expected"
 cmp "$work/got.bas" "$work/expected" || fail "uploaded file differs"
@@ -69,7 +77,7 @@ kill "${pids[-1]}" 2>/dev/null || true
 head -c 300 /dev/urandom | tr -d '\000' > "$work/src.bin"
 printf 'END' >> "$work/src.bin"
 board
-"$replay" --port "$work/a" --baud 115200 --idle 1500 --file "$work/saved.bas" --press F12 \
+"$replay" --port "$work/a" --baud 115200 --idle "$idle" --file "$work/saved.bas" --press F12 \
   > "$work/out" 2>"$work/err" || fail "download run status"
 size=$(stat -c %s "$work/src.bin")
 cmp -n "$size" "$work/saved.bas" "$work/src.bin" || fail "downloaded file differs"
@@ -81,9 +89,10 @@ kill "${pids[-1]}" 2>/dev/null || true
 rm -f "$work/lines.txt"
 for i in $(seq 1 40); do printf '%d PRINT "LINE %d"\n' "$((i * 10))" "$i"; done > "$work/paste.bas"
 board
-"$replay" --port "$work/a" --baud 115200 --idle 1000 --log "$work/log.txt" \
+"$replay" --port "$work/a" --baud 115200 --idle "$idle" --log "$work/log.txt" \
   --paste "$work/paste.bas" > "$work/out" 2>"$work/err" || fail "paste run status"
-diff "$work/lines.txt" "$work/paste.bas" > /dev/null || fail "pasted lines differ"
+same_lines() { diff "$work/lines.txt" "$work/paste.bas" >/dev/null 2>&1; }
+until_true same_lines || fail "pasted lines differ"
 grep -q '400 PRINT "LINE 40"' "$work/log.txt" || fail "log misses the echo"
 [ "$(grep -c PRINT "$work/log.txt")" -ge 40 ] || fail "log incomplete"
 kill "${pids[-1]}" 2>/dev/null || true

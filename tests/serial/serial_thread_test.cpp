@@ -312,18 +312,29 @@ TEST_F(SerialThreadLive, BytesTravelBothWays) {
 }
 
 // The far end streams over two rings' worth while the test drains the ring as the pump would:
-// every byte the thread writes into the ring arrives once, in order, across the wraps. The
-// wait is bounded, so a lost byte fails the test instead of leaving it waiting.
+// every byte the thread writes into the ring arrives once, in order, across the wraps. A full
+// ring drops the newest bytes by design, so the far end keeps no more than a ring's worth
+// beyond what the test has taken: a starved reader then slows the stream instead of losing
+// bytes. The wait ends when nothing has arrived for a long while, so a lost byte fails the
+// test instead of leaving it waiting, and mere slowness does not.
 TEST_F(SerialThreadLive, StreamedBytesReachTheRingOnceInOrder) {
     constexpr size_t kTotal = 2 * size_t(RxRing::kSize) + 4099;
+    constexpr size_t kWindow = RxRing::kSize - 1;  // what the ring holds
     auto expected = [](size_t i) { return uint8_t((i * 7) ^ (i >> 8)); };
     std::atomic<bool> stop{false};
+    std::atomic<size_t> taken{0};
     std::thread farEnd([&] {
         fcntl(pty.master, F_SETFL, fcntl(pty.master, F_GETFL) | O_NONBLOCK);
         uint8_t block[4096];
         size_t sent = 0;
         while (sent < kTotal && !stop.load()) {
-            const size_t n = std::min(sizeof block, kTotal - sent);
+            const size_t t = taken.load();
+            const size_t room = kWindow - std::min(kWindow, sent > t ? sent - t : 0);
+            if (room == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            const size_t n = std::min({sizeof block, kTotal - sent, room});
             for (size_t i = 0; i < n; ++i) block[i] = expected(sent + i);
             pollfd p{pty.master, POLLOUT, 0};
             if (poll(&p, 1, 50) <= 0) continue;
@@ -332,16 +343,19 @@ TEST_F(SerialThreadLive, StreamedBytesReachTheRingOnceInOrder) {
         }
     });
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    constexpr auto kStalled = std::chrono::seconds(10);
+    auto lastByte = std::chrono::steady_clock::now();
     size_t got = 0, firstWrong = kTotal;
     uint8_t b;
-    while (got < kTotal && std::chrono::steady_clock::now() < deadline) {
+    while (got < kTotal) {
         if (!link.Rx().Pop(b)) {
+            if (std::chrono::steady_clock::now() - lastByte > kStalled) break;
             std::this_thread::yield();
             continue;
         }
         if (b != expected(got) && firstWrong == kTotal) firstWrong = got;
-        ++got;
+        taken.store(++got);
+        lastByte = std::chrono::steady_clock::now();
     }
     stop.store(true);
     farEnd.join();

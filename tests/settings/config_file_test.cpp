@@ -11,6 +11,7 @@
 
 #include "settings/startup_settings.h"
 #include "support/recording_dialogs.h"
+#include "support/scratch_path.h"
 
 namespace pelmora {
 namespace {
@@ -170,7 +171,7 @@ TEST(LoadConfig, FileEndingAfterLine17KeepsAllButThePalette) {
     Settings s;
     const std::string text = Join(Lines(ConfigText(Sample())), 17);
     RecordingDialogs dialogs;
-    const std::string path = testing::TempDir() + "/short.cfg";
+    const std::string path = test::ScratchPath("short.cfg");
     std::ofstream(path, std::ios::binary) << text;
     EXPECT_FALSE(LoadStartupSettings({path, ""}, s, dialogs));
     EXPECT_EQ(s.SavedPort, "/dev/ttyUSB1");
@@ -242,7 +243,7 @@ TEST(LoadConfig, SwapReadBeforeADamagedPaletteSwapsTheDefaultPalette) {
     // Without this the next save would write white as entry 0 and black as entry 15.
     auto lines = Lines(ConfigText(Sample()));
     lines[14] = "8";
-    const std::string path = testing::TempDir() + "/swapshort.cfg";
+    const std::string path = test::ScratchPath("swapshort.cfg");
     std::ofstream(path, std::ios::binary) << Join(lines, 20);
     Settings s;
     RecordingDialogs dialogs;

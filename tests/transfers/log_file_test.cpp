@@ -8,6 +8,7 @@
 #include <string>
 
 #include "serial/deferred_messages.h"
+#include "support/scratch_path.h"
 #include "support/scripted_file_dialogs.h"
 #include "support/terminal_fixture.h"
 

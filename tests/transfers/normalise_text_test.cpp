@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/scratch_path.h"
 #include "transfers/text_file.h"
 
 namespace pelmora {
@@ -65,7 +66,7 @@ TEST(NormaliseText, FillPadsWithNulsToWholeBlocks) {
 }
 
 TEST(ReadTextLines, JoinsLinesWithCrLfAfterEveryLine) {
-    const std::string path = testing::TempDir() + "pelmora_text_lines.bas";
+    const std::string path = test::ScratchPath("pelmora_text_lines.bas");
     struct {
         std::string file, text;
     } cases[] = {

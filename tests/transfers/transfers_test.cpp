@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "support/scratch_path.h"
 #include "support/scripted_file_dialogs.h"
 #include "support/terminal_fixture.h"
 #include "transfers/text_file.h"
@@ -183,7 +184,7 @@ TEST_F(TransfersFixture, AResetDuringATransferEndsItAndNoRequestStaysSet) {
 }
 
 TEST_F(TransfersFixture, ACompleteDownloadIsSavedOrDroppedAsTheDialogSays) {
-    const std::string path = testing::TempDir() + "pelmora_download.bas";
+    const std::string path = test::ScratchPath("pelmora_download.bas");
     const std::string block = XmodemBlock(1, "10 PRINT 1\r\n");
     struct {
         std::string answer;
@@ -217,7 +218,7 @@ TEST_F(TransfersFixture, ACompleteDownloadIsSavedOrDroppedAsTheDialogSays) {
 }
 
 TEST_F(TransfersFixture, CtrlCDuringAnUploadSendsCanAfterTheBlockInFlight) {
-    const std::string path = testing::TempDir() + "pelmora_upload.bas";
+    const std::string path = test::ScratchPath("pelmora_upload.bas");
     std::string text;
     for (int i = 0; i < 20; ++i) text += "10 PRINT \"" + std::to_string(i) + "\"\r\n";
     ASSERT_TRUE(WriteWholeFile(path, text));
@@ -256,7 +257,7 @@ TEST_F(TransfersFixture, PasteFromClipboardOrFileAndTheTimerFollowsThePaste) {
     transfers.Timer3Timer();
     EXPECT_EQ(timer3.calls.back(), "on 300");
 
-    const std::string path = testing::TempDir() + "pelmora_paste.bas";
+    const std::string path = test::ScratchPath("pelmora_paste.bas");
     ASSERT_TRUE(WriteWholeFile(path, "10 A\n20 B"));
     files.answers = {path};
     transfers.MenuItem4A1and2Click(PasteSource::TextFile);
