@@ -110,7 +110,8 @@ class DiagnosticsMenuTest : public QObject {
         QTRY_COMPARE(w.console.process.Runs(), 1);
         w.console.process.End(3);
         QTRY_COMPARE(w.console.messages.Log(), std::string("Server Failure at: AllocConsole\n"));
-        QCOMPARE(f.Prog().DiagMode(), 0);
+        // The watcher switches the trace off just after it has shown the message.
+        QTRY_COMPARE(f.Prog().DiagMode(), 0);
     }
 
     void shutDownSwitchesTheTraceOff() {
