@@ -9,57 +9,19 @@ set -euo pipefail
 replay="$1"
 pelmora="$2"
 
-if ! command -v Xvfb >/dev/null; then
-  echo "skipped: Xvfb is not installed"
-  exit 0
-fi
-for tool in xdotool import convert socat; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; exit 1; }
-done
-
-work=$(mktemp -d)
-pids=()
 block=""
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  # A terminal killed by a failing check cannot remove its block itself.
-  [ -n "${block:-}" ] && rm -f "$block"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log"
-  exit 1
-}
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
-mkdir -p "$work/home/.config" "$work/runtime"
-chmod 700 "$work/runtime"
-
-socat pty,raw,echo=0,link="$work/board" pty,raw,echo=0,link="$work/link" 2>"$work/socat.log" &
-pids+=($!)
-for _ in $(seq 50); do [ -e "$work/link" ] && [ -e "$work/board" ] && break; sleep 0.1; done
-[ -e "$work/link" ] || fail "socat made no pty pair"
+# A terminal killed by a failing check cannot remove its block itself.
+e2e_cleanup_extra() { [ -n "${block:-}" ] && rm -f "$block"; return 0; }
+. "$(dirname "$0")/e2e_lib.sh"
+e2e_require socat
+e2e_start_xvfb 1280x1024x24
+e2e_start_cable
 
 HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime" \
   QT_QPA_PLATFORM=xcb "$pelmora" >"$work/app.log" 2>&1 &
 app=$!
 pids+=($app)
 
-wait_window() {  # name pattern -> window id
-  for _ in $(seq 100); do
-    id=$(xdotool search --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 win=$(wait_window "^Graphical VT Terminal") || fail "the main window never showed its caption"
 
 # Connect through the dialog, typing the pty's path.

@@ -10,43 +10,15 @@ replay="$1"
 pelmora="$2"
 out_dir="$(dirname "$pelmora")"
 
-# 77 tells ctest the test was skipped, not passed (tools/setup.sh installs Xvfb).
-if ! command -v Xvfb >/dev/null; then
-  echo "skipped: Xvfb is not installed"
-  exit 77
-fi
-for tool in xdotool import convert socat od; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; exit 1; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log"
+e2e_fail_extra() {
   [ -f "$work/rx.bin" ] && echo "  the board received: $(od -An -c "$work/rx.bin" | tr -s ' ')"
-  exit 1
+  return 0
 }
-
+. "$(dirname "$0")/e2e_lib.sh"
+e2e_require socat od
 # -noreset: the lock state set before the program connects must outlive xdotool's connection.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
-mkdir -p "$work/home/.config" "$work/runtime"
-chmod 700 "$work/runtime"
-
-socat pty,raw,echo=0,link="$work/board" pty,raw,echo=0,link="$work/link" 2>"$work/socat.log" &
-pids+=($!)
-for _ in $(seq 50); do [ -e "$work/link" ] && [ -e "$work/board" ] && break; sleep 0.1; done
-[ -e "$work/link" ] || fail "socat made no pty pair"
+e2e_start_xvfb 1024x768x24 -noreset
+e2e_start_cable
 
 read -r _ cw ch < <("$replay" </dev/null 2>/dev/null | grep "^cell ")
 
@@ -58,14 +30,6 @@ HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/ru
 app=$!
 pids+=($app)
 
-wait_window() {  # name pattern -> window id
-  for _ in $(seq 100); do
-    id=$(xdotool search --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 win=$(wait_window "^Graphical VT Terminal") || fail "the main window never showed its caption"
 eval "$(xdotool getwindowgeometry --shell "$win" | sed 's/^/WIN_/')"
 ox=4

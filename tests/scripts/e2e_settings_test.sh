@@ -7,40 +7,10 @@ set -euo pipefail
 replay="$1"
 pelmora="$2"
 
-if ! command -v Xvfb >/dev/null; then
-  echo "skipped: Xvfb is not installed"
-  exit 0
-fi
-for tool in xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; exit 1; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log"
-  exit 1
-}
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-# The waits below are for what can be seen, with generous bounds: a loaded machine may take
-# seconds for what an idle one does at once.
-until_true() {  # command... -> whether it came true within 30 s
-  for _ in $(seq 300); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-until_true test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
-mkdir -p "$work/home" "$work/config" "$work/runtime"
-chmod 700 "$work/runtime"
+. "$(dirname "$0")/e2e_lib.sh"
+e2e_require
+e2e_start_xvfb 1280x1024x24
+mkdir -p "$work/config"
 cfg="$work/config/Pelmora64/Pelmora64.cfg"
 
 start_app() {
@@ -49,7 +19,7 @@ start_app() {
   app=$!
   pids+=($app)
 }
-wait_window() {  # name pattern -> window id
+wait_window() {  # name pattern -> a visible window's id
   for _ in $(seq 300); do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
     [ -n "$id" ] && { echo "$id"; return 0; }

@@ -7,48 +7,10 @@ set -euo pipefail
 replay="$1"
 pelmora="$2"
 
-# 77 tells ctest the test was skipped, not passed (tools/setup.sh installs Xvfb).
-if ! command -v Xvfb >/dev/null; then
-  echo "skipped: Xvfb is not installed"
-  exit 77
-fi
-for tool in xdotool import convert socat; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; exit 1; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log"
-  exit 1
-}
-
-# A display, a home and a configuration folder of the test's own.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-# The waits below are for what can be seen, with generous bounds: a loaded machine may take
-# seconds for what an idle one does at once.
-until_true() {  # command... -> whether it came true within 30 s
-  for _ in $(seq 300); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-until_true test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
-mkdir -p "$work/home/.config" "$work/runtime"
-chmod 700 "$work/runtime"
-
-# The cable: Pelmora opens one end, the test plays the board on the other.
-socat pty,raw,echo=0,link="$work/board" pty,raw,echo=0,link="$work/link" 2>"$work/socat.log" &
-pids+=($!)
-pair() { [ -e "$work/link" ] && [ -e "$work/board" ]; }
-until_true pair || fail "socat made no pty pair"
+. "$(dirname "$0")/e2e_lib.sh"
+e2e_require socat
+e2e_start_xvfb 1024x768x24
+e2e_start_cable
 
 read -r _ cw ch < <("$replay" </dev/null 2>/dev/null | grep "^cell ")
 
@@ -57,14 +19,6 @@ HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/ru
 app=$!
 pids+=($app)
 
-wait_window() {  # name pattern -> window id
-  for _ in $(seq 300); do
-    id=$(xdotool search --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 # The caption changes from "Pelmora64" on the first tick, so the timers are running.
 win=$(wait_window "^Graphical VT Terminal") || fail "the main window never showed its caption"
 eval "$(xdotool getwindowgeometry --shell "$win" | sed 's/^/WIN_/')"
