@@ -15,23 +15,6 @@
 namespace pelmora {
 namespace {
 
-class Timer3View final : public ProgramView {
-  public:
-    void CreateControls() override {}
-    void StartTimers() override {}
-    void StopTimers() override {}
-    void ApplyOpacity(bool, int) override {}
-    void ApplyCaption(const std::string&, const std::string&) override {}
-    void ApplyStatus(const StatusView&) override {}
-    void PlaceCursorBlock(int, int) override {}
-    void HideBellPanel() override {}
-    void Repaint() override {}
-    void SetTimer3(bool enabled, int interval) override {
-        timer3.push_back(std::string(enabled ? "on " : "off ") + std::to_string(interval));
-    }
-    std::vector<std::string> timer3;
-};
-
 class TextClipboard final : public Clipboard {
   public:
     bool Text(std::string& latin1) override {
@@ -75,7 +58,7 @@ struct ProgramTransfers : ::testing::Test {
     NoConfigFiles config;
     ScriptedFileDialogs files;
     TextClipboard clipboard;
-    Timer3View view;
+    test::RecordingView view;
     Program program{ProgramServices{.clock = clock,
                                     .dialogs = dialogs,
                                     .pump = pump,

@@ -98,6 +98,9 @@ class RecordingView final : public ProgramView {
     }
     void Repaint() override { ++repaints; }
     void ResizeToCell() override { calls.push_back("ResizeToCell"); }
+    void SetTimer3(bool enabled, int interval) override {
+        timer3.push_back(std::string(enabled ? "on " : "off ") + std::to_string(interval));
+    }
     void ShowMemo(const std::string& text, int width, int height) override {
         memoShown = true;
         memoText = text;
@@ -112,6 +115,7 @@ class RecordingView final : public ProgramView {
     }
 
     std::vector<std::string> calls;
+    std::vector<std::string> timer3;  // "on 15", "off 300": each setting of Timer3
     std::vector<int> opacities;
     bool timersRunning = false;
     bool alphaBlend = false;
