@@ -79,9 +79,9 @@ void GraphicsLayer::GfxLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     GfxDrawTo(x2, y2);
 }
 
-// Bresenham over steps 0..n-1 of the major axis (the end point is left out). The minor offset
-// of step i is floor((2ia + n) / 2n), nearest with halves rounded forward; the step range is
-// cut to the bitmap in closed form first, so no step is spent outside it.
+// Bresenham along the major axis, positions 0 to n-1 (the end point is left out). The minor offset
+// at position i is floor((2ia + n) / 2n), nearest with halves rounded forward; the range is
+// cut to the bitmap in closed form first, so no position outside it is visited.
 void GraphicsLayer::ThinSegment(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     const int64_t W = bitmap.width, H = bitmap.height;
     const int64_t dx = x1 - x0, dy = y1 - y0;
