@@ -8,13 +8,11 @@
 #include "serial/device_watch.h"
 #include "serial/serial_thread.h"
 #include "settings/check_thread.h"
+#include "settings/palette_file.h"
 
 namespace pelmora {
 
 namespace {
-constexpr std::string_view kPaletteFileError =
-    "\r      Error reading .PAL file, using default VT palette      \r";
-
 // The default palette, with black and white swapped when the settings swap them.
 void UseDefaultColours(Screen& s) {
     s.Palette = kDefaultPalette;
