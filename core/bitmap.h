@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace pelmora {
@@ -32,7 +33,17 @@ struct Bitmap {
     void Resize(int w, int h, Pixel fill = kOpaque) {
         width = std::max(w, 0);
         height = std::max(h, 0);
-        pixels.assign(size_t(width) * size_t(height), fill);
+        const size_t n = size_t(width) * size_t(height);
+        pixels.resize(n);
+        if (n == 0) return;
+        // Filled by doubling copies: as fast as a loop, and a sanitizer build checks a few
+        // copies instead of every pixel (the fuzz target blackens a layer for each input).
+        pixels[0] = fill;
+        for (size_t done = 1; done < n;) {
+            const size_t k = std::min(done, n - done);
+            std::memcpy(pixels.data() + done, pixels.data(), k * sizeof(Pixel));
+            done += k;
+        }
     }
     Pixel* Row(int y) { return pixels.data() + size_t(y) * size_t(width); }
     const Pixel* Row(int y) const { return pixels.data() + size_t(y) * size_t(width); }

@@ -86,6 +86,9 @@ struct Rig {
 // The checks carry no coverage feedback: their comparisons would only steer the fuzzer
 // towards the checks themselves, and they run after every byte.
 #define NO_COVERAGE __attribute__((no_sanitize("coverage"), noinline))
+// And CheckText reads only the fixed grid, a word at a time: address checks would cost more
+// than the check itself and could find nothing.
+#define NO_COVERAGE_NO_ASAN __attribute__((no_sanitize("coverage", "address"), noinline))
 
 NO_COVERAGE void CheckCursor(const Screen& s) {
     if (s.CursorCol < 1 || s.CursorCol > kCols + 1) __builtin_trap();
@@ -98,7 +101,7 @@ NO_COVERAGE void CheckCursor(const Screen& s) {
 // Every cell holds a printable character (0x20 to 0x7E). Runs after every chunk, so it looks
 // at eight cells a word: a byte is bad when its top bit is set, or its low seven bits are below
 // 0x20 or all ones.
-NO_COVERAGE void CheckText(const Screen& s) {
+NO_COVERAGE_NO_ASAN void CheckText(const Screen& s) {
     static_assert(sizeof s.ScreenText % 8 == 0);
     constexpr uint64_t kOnes = 0x0101010101010101u, kTops = 0x8080808080808080u;
     const auto* cells = reinterpret_cast<const unsigned char*>(s.ScreenText);
@@ -148,15 +151,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int cellW = 1 + ((options >> 2) & 7);  // 1..8
     const int cellH = 1 + ((options >> 5) & 7);  // 1..8
 
-    // `chunked` paints after every chunk, as the window does each tick; `whole`, on one input
-    // in eight, only at the end.
+    // `chunked` takes the bytes one at a time and paints after every chunk, as the window does
+    // each tick; `whole`, on one input in eight, is fed whole chunks as captures and benchmarks
+    // are, and paints only at the end.
     chunked.Start(connected, overload, cellW, cellH);
     if (compare) whole.Start(connected, overload, cellW, cellH);
     Terminal& term = *chunked.term;
     for (size_t off = 0; off < size; off += chunk) {
         size_t n = std::min(chunk, size - off);
         for (size_t i = 0; i < n; ++i) {
-            term.Feed(data + off + i, 1);
+            term.pump.PipeByte(data[off + i]);  // as the tick takes them from the ring
             CheckCursor(term.screen);
         }
         term.screen.Layer().Flush();

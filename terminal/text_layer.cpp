@@ -31,9 +31,8 @@ void TextLayer::Configure(int cellW, int cellH, GlyphRasterizer* rasterizer) {
         // The same geometry: the pixels stay. A cell showing black ground shows it in any
         // font; every other cell is taken as never painted, so the next flush repaints it
         // even where the new font gives the same glyph key.
-        const Cell black{kOpaque, kOpaque, 0};
         for (Cell& c : painted_)
-            if (!SameCell(c, black)) c = Cell{0, 0, 0};
+            if (c.glyph != 0 || c.fg != kOpaque || c.bg != kOpaque) c = Cell{0, 0, 0};
         std::memset(dirty_, 1, sizeof dirty_);
         std::memset(rowDirty_, 1, sizeof rowDirty_);
         anyDirty_ = true;
@@ -52,8 +51,14 @@ void TextLayer::Configure(int cellW, int cellH, GlyphRasterizer* rasterizer) {
 }
 
 void TextLayer::ForgetGlyphs() {
+    if (glyphSlots_.size() != kGlyphSlots) {
+        glyphSlots_.assign(kGlyphSlots, GlyphSlot{});
+    } else {
+        // Every slot in use holds a key of the map, so emptying those slots empties them all;
+        // a reset costs what was cached, not the whole table.
+        for (const auto& [key, glyph] : glyphs_) glyphSlots_[SlotOf(key)] = GlyphSlot{};
+    }
     glyphs_.clear();
-    glyphSlots_.assign(kGlyphSlots, GlyphSlot{});
     coverage_.clear();
 }
 
@@ -141,7 +146,7 @@ void TextLayer::ShiftCells(int c1, int c2, int row, int dir, Pixel bg) {
 }
 
 const TextLayer::Glyph& TextLayer::GlyphFor(uint32_t key) {
-    GlyphSlot& slot = glyphSlots_[(key * 0x9E3779B1u) >> 22];
+    GlyphSlot& slot = glyphSlots_[SlotOf(key)];
     if (slot.key != key) {
         slot.glyph = LoadGlyph(key);
         slot.key = key;

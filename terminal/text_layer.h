@@ -96,6 +96,7 @@ class TextLayer {
     };
     static constexpr uint32_t kNoGlyph = ~0u;  // style bits never reach 0xFF
     static constexpr size_t kGlyphSlots = 1024;
+    static size_t SlotOf(uint32_t key) { return (key * 0x9E3779B1u) >> 22; }
     // Coverage 0..255 -> pixel, for one text and ground colour pair.
     struct BlendTable {
         Pixel fg = 0;
