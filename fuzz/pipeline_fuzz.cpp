@@ -1,4 +1,4 @@
-// The whole receive pipeline (VtFilter, graphics stage, PutChar, text layer, compositing) on
+// The whole receive pipeline (VtFilter, graphics stage, PutChar, text layer, graphics layer) on
 // arbitrary received bytes. Traps when a screen invariant breaks, when an answer leaves while
 // offline or too long, or when painting in chunks gives other pixels than painting once at the
 // end.
@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "core/host.h"
-#include "pipeline/compose.h"
 #include "pipeline/terminal.h"
 #include "support/fake_clock.h"
 #include "terminal/text_layer.h"
@@ -53,13 +52,6 @@ struct Rig {
         term->Init(cellW, cellH, &glyphs);
         term->screen.RxOverload = overload;
     }
-    // The picture of the character area, as the window shows it.
-    const Bitmap& Compose() {
-        term->screen.Layer().Flush();
-        ComposeScreen(term->screen.Layer(),
-                      term->graphics.Visible ? &term->graphics.bitmap : nullptr, picture);
-        return picture;
-    }
     void Finish() {
         if (!term) return;
         // Dropping the glyph cache here frees in this run what this run allocated; libFuzzer
@@ -79,7 +71,6 @@ struct Rig {
     std::optional<Terminal> term;
     std::unique_ptr<TextLayer[]> text = std::make_unique<TextLayer[]>(kSizes);
     Bitmap graphics;
-    Bitmap picture;
     int size_ = 0;
 };
 
@@ -121,9 +112,18 @@ NO_COVERAGE void CheckSame(Rig& a, Rig& b) {
     if (x.CursorCol != y.CursorCol || x.CursorRow != y.CursorRow) __builtin_trap();
     for (int r = 1; r <= kRows; ++r)
         if (x.TextRow(r) != y.TextRow(r)) __builtin_trap();
-    const Bitmap& p = a.Compose();
-    const Bitmap& q = b.Compose();
-    if (p.width != q.width || p.height != q.height || p.pixels != q.pixels) __builtin_trap();
+    // The picture is composed from the two layers alone, so equal layers show equal pictures;
+    // comparing them is stricter than comparing pictures, and cheaper than composing two.
+    TextLayer& t = a.term->screen.Layer();
+    TextLayer& u = b.term->screen.Layer();
+    t.Flush();
+    u.Flush();
+    for (int y = 0; y < t.Height(); ++y)
+        if (std::memcmp(t.PixelRow(y), u.PixelRow(y), sizeof(Pixel) * size_t(t.Width())) != 0)
+            __builtin_trap();
+    const GraphicsLayer& g = a.term->graphics;
+    const GraphicsLayer& h = b.term->graphics;
+    if (g.Visible != h.Visible || g.bitmap.pixels != h.bitmap.pixels) __builtin_trap();
     if (a.send.sent != b.send.sent) __builtin_trap();
 }
 
@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckText(term.screen);
         if (compare) whole.term->Feed(data + off, n);
     }
-    if (compare) CheckSame(chunked, whole);  // composes both pictures
+    if (compare) CheckSame(chunked, whole);
     chunked.Finish();
     whole.Finish();
     return 0;
