@@ -1,5 +1,7 @@
 #include "terminal/cell_blend.h"
 
+#include <cstring>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define PELMORA_X86 1
@@ -9,102 +11,126 @@ namespace pelmora {
 
 namespace {
 
-void Rows8Portable(Pixel* out, size_t stride, int rows, const uint8_t* cov, Pixel fg, Pixel bg) {
-    for (int y = 0; y < rows; ++y, out += stride, cov += 8)
-        for (int x = 0; x < 8; ++x) out[x] = BlendPixel(fg, bg, cov[x]);
+void Cell8Portable(Pixel* out, size_t stride, int rows, int inkTop, int inkEnd, const uint8_t* cov,
+                   Pixel fg, Pixel bg) {
+    for (int y = 0; y < rows; ++y, out += stride) {
+        if (y < inkTop || y >= inkEnd) {
+            for (int x = 0; x < 8; ++x) out[x] = bg;
+            continue;
+        }
+        for (int x = 0; x < 8; ++x) out[x] = BlendPixel(fg, bg, cov[y * 8 + x]);
+    }
 }
 
 #if defined(PELMORA_X86)
 // Channels in 16-bit lanes: ground * 255 + 127 + (text - ground) * a wraps in its parts but not
-// in total, and the division by 255 is exact as (y * 0x8081) >> 23 for every y it meets.
+// in total, and the division by 255 is exact as (y * 0x8081) >> 23 for every y it meets. Both
+// colours are taken as opaque, so the alpha lanes come out 255 without a mask per row.
 __attribute__((target("sse2"))) inline __m128i Mix128(__m128i a, __m128i diff, __m128i base,
                                                       __m128i magic) {
     __m128i y = _mm_add_epi16(_mm_mullo_epi16(a, diff), base);
     return _mm_srli_epi16(_mm_mulhi_epu16(y, magic), 7);
 }
 
-__attribute__((target("sse2"))) void Rows8Sse2(Pixel* out, size_t stride, int rows,
-                                               const uint8_t* cov, Pixel fg, Pixel bg) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i text = _mm_unpacklo_epi8(_mm_set1_epi32(int(fg)), zero);  // two pixels
-    const __m128i ground = _mm_unpacklo_epi8(_mm_set1_epi32(int(bg)), zero);
-    const __m128i diff = _mm_sub_epi16(text, ground);
-    const __m128i base =
-        _mm_add_epi16(_mm_mullo_epi16(ground, _mm_set1_epi16(255)), _mm_set1_epi16(127));
-    const __m128i magic = _mm_set1_epi16(short(0x8081));
-    const __m128i opaque = _mm_set1_epi32(int(kOpaque));
-    for (int y = 0; y < rows; ++y, out += stride, cov += 8) {
-        __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cov)), zero);
-        __m128i lo = _mm_unpacklo_epi16(a, a), hi = _mm_unpackhi_epi16(a, a);
-        __m128i p01 = _mm_packus_epi16(Mix128(_mm_unpacklo_epi32(lo, lo), diff, base, magic),
-                                       Mix128(_mm_unpackhi_epi32(lo, lo), diff, base, magic));
-        __m128i p23 = _mm_packus_epi16(Mix128(_mm_unpacklo_epi32(hi, hi), diff, base, magic),
-                                       Mix128(_mm_unpackhi_epi32(hi, hi), diff, base, magic));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(p01, opaque));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_or_si128(p23, opaque));
+__attribute__((target("sse2"))) void Cell8Sse2(Pixel* out, size_t stride, int rows, int inkTop,
+                                               int inkEnd, const uint8_t* cov, Pixel fg, Pixel bg) {
+    const __m128i fill = _mm_set1_epi32(int(bg));
+    int y = 0;
+    for (; y < inkTop; ++y, out += stride) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), fill);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), fill);
+    }
+    if (y < inkEnd) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i text = _mm_unpacklo_epi8(_mm_set1_epi32(int(fg | kOpaque)), zero);
+        const __m128i ground = _mm_unpacklo_epi8(_mm_set1_epi32(int(bg | kOpaque)), zero);
+        const __m128i diff = _mm_sub_epi16(text, ground);
+        const __m128i base =
+            _mm_add_epi16(_mm_mullo_epi16(ground, _mm_set1_epi16(255)), _mm_set1_epi16(127));
+        const __m128i magic = _mm_set1_epi16(short(0x8081));
+        for (cov += size_t(y) * 8; y < inkEnd; ++y, out += stride, cov += 8) {
+            __m128i a =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cov)), zero);
+            __m128i lo = _mm_unpacklo_epi16(a, a), hi = _mm_unpackhi_epi16(a, a);
+            __m128i p01 = _mm_packus_epi16(Mix128(_mm_unpacklo_epi32(lo, lo), diff, base, magic),
+                                           Mix128(_mm_unpackhi_epi32(lo, lo), diff, base, magic));
+            __m128i p23 = _mm_packus_epi16(Mix128(_mm_unpacklo_epi32(hi, hi), diff, base, magic),
+                                           Mix128(_mm_unpackhi_epi32(hi, hi), diff, base, magic));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), p01);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), p23);
+        }
+    }
+    for (; y < rows; ++y, out += stride) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), fill);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), fill);
     }
 }
 
-// The same sums as Rows8Sse2, four pixels to a register.
+// The same sums as Cell8Sse2, four pixels to a register.
 __attribute__((target("avx2"))) inline __m256i Mix256(__m256i a, __m256i diff, __m256i base,
                                                       __m256i magic) {
     __m256i y = _mm256_add_epi16(_mm256_mullo_epi16(a, diff), base);
     return _mm256_srli_epi16(_mm256_mulhi_epu16(y, magic), 7);
 }
 
-__attribute__((target("avx2"))) void Rows8Avx2(Pixel* out, size_t stride, int rows,
-                                               const uint8_t* cov, Pixel fg, Pixel bg) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i text = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(fg)), zero);
-    const __m256i ground = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(bg)), zero);
-    const __m256i diff = _mm256_sub_epi16(text, ground);
-    const __m256i base = _mm256_add_epi16(_mm256_mullo_epi16(ground, _mm256_set1_epi16(255)),
-                                          _mm256_set1_epi16(127));
-    const __m256i magic = _mm256_set1_epi16(short(0x8081));
-    const __m256i opaque = _mm256_set1_epi32(int(kOpaque));
-    // Each coverage byte into the four 16-bit lanes of its pixel: pixels 0 1 | 2 3, 4 5 | 6 7.
-    const __m256i spreadLo =
-        _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 1, -1, 1, -1, 1, -1, 1, -1, 2, -1, 2, -1, 2,
-                         -1, 2, -1, 3, -1, 3, -1, 3, -1, 3, -1);
-    const __m256i spreadHi =
-        _mm256_setr_epi8(4, -1, 4, -1, 4, -1, 4, -1, 5, -1, 5, -1, 5, -1, 5, -1, 6, -1, 6, -1, 6,
-                         -1, 6, -1, 7, -1, 7, -1, 7, -1, 7, -1);
-    for (int y = 0; y < rows; ++y, out += stride, cov += 8) {
-        int64_t bytes;
-        __builtin_memcpy(&bytes, cov, 8);
-        __m256i a = _mm256_set1_epi64x(bytes);
-        // Packing works within each half: pixels 0 1 4 5 | 2 3 6 7, put in order after.
-        __m256i packed =
-            _mm256_packus_epi16(Mix256(_mm256_shuffle_epi8(a, spreadLo), diff, base, magic),
-                                Mix256(_mm256_shuffle_epi8(a, spreadHi), diff, base, magic));
-        packed = _mm256_permute4x64_epi64(packed, 0xD8);  // quarters 0 2 1 3
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_or_si256(packed, opaque));
+__attribute__((target("avx2"))) void Cell8Avx2(Pixel* out, size_t stride, int rows, int inkTop,
+                                               int inkEnd, const uint8_t* cov, Pixel fg, Pixel bg) {
+    const __m256i fill = _mm256_set1_epi32(int(bg));
+    int y = 0;
+    for (; y < inkTop; ++y, out += stride)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), fill);
+    if (y < inkEnd) {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i text = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(fg | kOpaque)), zero);
+        const __m256i ground = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(bg | kOpaque)), zero);
+        const __m256i diff = _mm256_sub_epi16(text, ground);
+        const __m256i base = _mm256_add_epi16(_mm256_mullo_epi16(ground, _mm256_set1_epi16(255)),
+                                              _mm256_set1_epi16(127));
+        const __m256i magic = _mm256_set1_epi16(short(0x8081));
+        // Each coverage byte into the four 16-bit lanes of its pixel: pixels 0 1 | 4 5 and
+        // 2 3 | 6 7, so that packing, which works within each half, leaves them in order.
+        const __m256i spreadLo =
+            _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 1, -1, 1, -1, 1, -1, 1, -1, 4, -1, 4, -1,
+                             4, -1, 4, -1, 5, -1, 5, -1, 5, -1, 5, -1);
+        const __m256i spreadHi =
+            _mm256_setr_epi8(2, -1, 2, -1, 2, -1, 2, -1, 3, -1, 3, -1, 3, -1, 3, -1, 6, -1, 6, -1,
+                             6, -1, 6, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+        for (cov += size_t(y) * 8; y < inkEnd; ++y, out += stride, cov += 8) {
+            int64_t bytes;
+            std::memcpy(&bytes, cov, 8);
+            __m256i a = _mm256_set1_epi64x(bytes);
+            __m256i packed =
+                _mm256_packus_epi16(Mix256(_mm256_shuffle_epi8(a, spreadLo), diff, base, magic),
+                                    Mix256(_mm256_shuffle_epi8(a, spreadHi), diff, base, magic));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
+        }
     }
+    for (; y < rows; ++y, out += stride) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), fill);
 }
 #endif
 
 }  // namespace
 
-RowBlender::RowBlender() : blend_(Rows8Portable) {
+RowBlender::RowBlender() : cell_(Cell8Portable) {
 #if defined(PELMORA_X86)
-    blend_ = __builtin_cpu_supports("avx2") ? Rows8Avx2 : Rows8Sse2;
+    cell_ = __builtin_cpu_supports("avx2") ? Cell8Avx2 : Cell8Sse2;
 #endif
 }
 
-RowBlender::Rows8 RowBlender::Portable() {
-    return Rows8Portable;
+RowBlender::Cell8Form RowBlender::Portable() {
+    return Cell8Portable;
 }
 
-RowBlender::Rows8 RowBlender::Sse2() {
+RowBlender::Cell8Form RowBlender::Sse2() {
 #if defined(PELMORA_X86)
-    if (__builtin_cpu_supports("sse2")) return Rows8Sse2;
+    if (__builtin_cpu_supports("sse2")) return Cell8Sse2;
 #endif
     return nullptr;
 }
 
-RowBlender::Rows8 RowBlender::Avx2() {
+RowBlender::Cell8Form RowBlender::Avx2() {
 #if defined(PELMORA_X86)
-    if (__builtin_cpu_supports("avx2")) return Rows8Avx2;
+    if (__builtin_cpu_supports("avx2")) return Cell8Avx2;
 #endif
     return nullptr;
 }

@@ -1,5 +1,5 @@
 // Text over ground by coverage: the one blend every painted glyph pixel goes through, and the
-// same blend for a whole 8-pixel cell row at a time.
+// same blend for a whole cell 8 pixels wide at a time.
 #pragma once
 
 #include <cstddef>
@@ -16,24 +16,27 @@ inline Pixel BlendPixel(Pixel fg, Pixel bg, unsigned a) {
            (mix((fg >> 8) & 255, (bg >> 8) & 255) << 8) | mix(fg & 255, bg & 255);
 }
 
-// `rows` rows of 8 pixels, each row `stride` pixels after the last, from 8 coverage bytes a row:
-// pixel for pixel what BlendPixel gives. The widest form the processor has does it.
+// One cell 8 pixels wide and `rows` high, each row `stride` pixels after the last: rows before
+// `inkTop` and from `inkEnd` on are bg as it is; the rows between are pixel for pixel what
+// BlendPixel gives from the cell's coverage `cov` (8 bytes a row from row 0; only ink rows are
+// read). The widest form the processor has does it.
 class RowBlender {
   public:
     RowBlender();
-    void Blend8(Pixel* out, size_t stride, int rows, const uint8_t* cov, Pixel fg, Pixel bg) const {
-        blend_(out, stride, rows, cov, fg, bg);
+    void Cell8(Pixel* out, size_t stride, int rows, int inkTop, int inkEnd, const uint8_t* cov,
+               Pixel fg, Pixel bg) const {
+        cell_(out, stride, rows, inkTop, inkEnd, cov, fg, bg);
     }
 
-    using Rows8 = void (*)(Pixel* out, size_t stride, int rows, const uint8_t* cov, Pixel fg,
-                           Pixel bg);
+    using Cell8Form = void (*)(Pixel* out, size_t stride, int rows, int inkTop, int inkEnd,
+                               const uint8_t* cov, Pixel fg, Pixel bg);
     // Each form alone, for checking them all on any machine; null where it cannot run.
-    static Rows8 Portable();
-    static Rows8 Sse2();
-    static Rows8 Avx2();
+    static Cell8Form Portable();
+    static Cell8Form Sse2();
+    static Cell8Form Avx2();
 
   private:
-    Rows8 blend_;
+    Cell8Form cell_;
 };
 
 }  // namespace pelmora

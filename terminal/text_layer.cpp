@@ -192,20 +192,6 @@ const Pixel* TextLayer::BlendFor(Pixel fg, Pixel bg) {
     return t.px;
 }
 
-namespace {
-// Ground rows of the usual 8-pixel cell, two pixels to a store from a register (a row built in
-// memory and copied would stall on reading back what was just written).
-inline void FillGround8(Pixel* out, size_t stride, int rows, Pixel bg) {
-    const uint64_t two = uint64_t(bg) * 0x100000001ull;
-    for (int y = 0; y < rows; ++y, out += stride) {
-        std::memcpy(out, &two, 8);
-        std::memcpy(out + 2, &two, 8);
-        std::memcpy(out + 4, &two, 8);
-        std::memcpy(out + 6, &two, 8);
-    }
-}
-}  // namespace
-
 void TextLayer::PaintNow(int physRow, int col, const Cell& c) {
     Cell& shown = painted_[physRow * kCols + col];
     if (SameCell(shown, c)) return;
@@ -216,23 +202,22 @@ void TextLayer::PaintNow(int physRow, int col, const Cell& c) {
     const bool groundOnly = (c.glyph & 0xFFFFu) == 0 || c.fg == c.bg;
     const Glyph* g = groundOnly ? nullptr : &GlyphFor(c.glyph);
     // Rows without coverage are ground alone.
-    const int top = g && !g->blank ? g->inkTop : h;
-    const int end = g && !g->blank ? g->inkEnd : h;
-    const uint8_t* cov =
-        top < end ? coverage_.data() + g->offset + size_t(top) * size_t(w) : nullptr;
+    const bool ink = g && !g->blank;
+    const int top = ink ? g->inkTop : h;
+    const int end = ink ? g->inkEnd : h;
+    const uint8_t* cov = ink ? coverage_.data() + g->offset : nullptr;
     if (w == 8) {  // the usual cell: a fixed width lets each row go whole
-        FillGround8(out, stride, top, c.bg);
-        if (cov) rowBlender_.Blend8(out + size_t(top) * stride, stride, end - top, cov, c.fg, c.bg);
-        FillGround8(out + size_t(end) * stride, stride, h - end, c.bg);
+        rowBlender_.Cell8(out, stride, h, top, end, cov, c.fg, c.bg);
         return;
     }
-    const Pixel* table = cov ? BlendFor(c.fg, c.bg) : nullptr;
+    const Pixel* table = ink ? BlendFor(c.fg, c.bg) : nullptr;
     for (int y = 0; y < h; ++y, out += stride) {
         if (y < top || y >= end) {
             std::fill_n(out, w, c.bg);
             continue;
         }
-        for (int x = 0; x < w; ++x) out[x] = table[*cov++];
+        const uint8_t* row = cov + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x) out[x] = table[row[x]];
     }
 }
 

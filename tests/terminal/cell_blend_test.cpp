@@ -1,4 +1,4 @@
-// Glyph pixels: every form of the row blend against the one formula, and the text layer's
+// Glyph pixels: every form of the cell blend against the one formula, and the text layer's
 // painting of a cell whose coverage takes every value, with ground rows above and below.
 #include "terminal/cell_blend.h"
 
@@ -18,25 +18,39 @@ constexpr Pixel kPairs[][2] = {
 };
 
 TEST(CellBlend, EveryFormMatchesTheFormulaForEveryCoverage) {
-    // 32 rows of 8 coverage bytes hold each value 0..255 once; rows 11 pixels apart.
-    std::vector<uint8_t> cov(256);
-    for (int i = 0; i < 256; ++i) cov[size_t(i)] = uint8_t((i * 167) & 255);
+    // Ink rows 3..34 of 8 coverage bytes hold each value 0..255 once, below three ground rows
+    // and above two; rows 11 pixels apart. Ground and ink rows differ in coverage outside the ink
+    // rows, which must not be read.
+    constexpr int kRowsIn = 37, kTop = 3, kEnd = 35;
+    std::vector<uint8_t> cov(size_t(kRowsIn) * 8, 200);
+    for (int i = 0; i < 256; ++i) cov[size_t(kTop * 8 + i)] = uint8_t((i * 167) & 255);
     constexpr size_t kStride = 11;
     constexpr Pixel kUntouched = 0x12345678;
-    const std::pair<const char*, RowBlender::Rows8> forms[] = {
+    const std::pair<const char*, RowBlender::Cell8Form> forms[] = {
         {"portable", RowBlender::Portable()},
         {"sse2", RowBlender::Sse2()},
         {"avx2", RowBlender::Avx2()},
     };
-    for (const auto& [name, blend] : forms) {
-        if (!blend) continue;  // not on this processor
-        for (const auto& pair : kPairs) {
-            std::vector<Pixel> out(32 * kStride, kUntouched);
-            blend(out.data(), kStride, 32, cov.data(), pair[0], pair[1]);
-            for (size_t y = 0; y < 32; ++y) {
-                for (size_t x = 0; x < kStride; ++x) {
-                    Pixel want = x < 8 ? BlendPixel(pair[0], pair[1], cov[y * 8 + x]) : kUntouched;
-                    ASSERT_EQ(out[y * kStride + x], want) << name << " row " << y << " col " << x;
+    // Colours without their alpha too: the blend is opaque whatever they carry, the ground as
+    // given.
+    std::vector<std::pair<Pixel, Pixel>> pairs;
+    for (const auto& pair : kPairs) pairs.emplace_back(pair[0], pair[1]);
+    pairs.emplace_back(0x00C08040u, 0x7F102030u);
+    for (const auto& [name, cell] : forms) {
+        if (!cell) continue;  // not on this processor
+        for (const auto& [fg, bg] : pairs) {
+            for (int top : {0, kTop}) {  // with and without ground rows above
+                int end = top == 0 ? kRowsIn : kEnd;
+                std::vector<Pixel> out(size_t(kRowsIn) * kStride, kUntouched);
+                cell(out.data(), kStride, kRowsIn, top, end, cov.data(), fg, bg);
+                for (int y = 0; y < kRowsIn; ++y) {
+                    for (size_t x = 0; x < kStride; ++x) {
+                        Pixel want = x >= 8                ? kUntouched
+                                     : y < top || y >= end ? bg
+                                                           : BlendPixel(fg, bg, cov[y * 8 + x]);
+                        ASSERT_EQ(out[size_t(y) * kStride + x], want)
+                            << name << " row " << y << " col " << x << " ink from " << top;
+                    }
                 }
             }
         }
