@@ -11,14 +11,16 @@ namespace pelmora {
 
 namespace {
 
-void Cell8Portable(Pixel* out, size_t stride, int rows, int inkTop, int inkEnd, const uint8_t* cov,
-                   Pixel fg, Pixel bg) {
-    for (int y = 0; y < rows; ++y, out += stride) {
-        if (y < inkTop || y >= inkEnd) {
-            for (int x = 0; x < 8; ++x) out[x] = bg;
-            continue;
+void Cells8Portable(const Cell8Job* jobs, size_t n, size_t stride, int rows) {
+    for (const Cell8Job* j = jobs; j != jobs + n; ++j) {
+        Pixel* out = j->out;
+        for (int y = 0; y < rows; ++y, out += stride) {
+            if (y < j->inkTop || y >= j->inkEnd) {
+                for (int x = 0; x < 8; ++x) out[x] = j->bg;
+                continue;
+            }
+            for (int x = 0; x < 8; ++x) out[x] = BlendPixel(j->fg, j->bg, j->cov[y * 8 + x]);
         }
-        for (int x = 0; x < 8; ++x) out[x] = BlendPixel(fg, bg, cov[y * 8 + x]);
     }
 }
 
@@ -66,6 +68,12 @@ __attribute__((target("sse2"))) void Cell8Sse2(Pixel* out, size_t stride, int ro
     }
 }
 
+__attribute__((target("sse2"))) void Cells8Sse2(const Cell8Job* jobs, size_t n, size_t stride,
+                                                int rows) {
+    for (const Cell8Job* j = jobs; j != jobs + n; ++j)
+        Cell8Sse2(j->out, stride, rows, j->inkTop, j->inkEnd, j->cov, j->fg, j->bg);
+}
+
 // The same sums as Cell8Sse2, four pixels to a register.
 __attribute__((target("avx2"))) inline __m256i Mix256(__m256i a, __m256i diff, __m256i base,
                                                       __m256i magic) {
@@ -73,8 +81,9 @@ __attribute__((target("avx2"))) inline __m256i Mix256(__m256i a, __m256i diff, _
     return _mm256_srli_epi16(_mm256_mulhi_epu16(y, magic), 7);
 }
 
-__attribute__((target("avx2"))) void Cell8Avx2(Pixel* out, size_t stride, int rows, int inkTop,
-                                               int inkEnd, const uint8_t* cov, Pixel fg, Pixel bg) {
+__attribute__((target("avx2"))) inline void Cell8Avx2(Pixel* out, size_t stride, int rows,
+                                                      int inkTop, int inkEnd, const uint8_t* cov,
+                                                      Pixel fg, Pixel bg) {
     const __m256i fill = _mm256_set1_epi32(int(bg));
     int y = 0;
     for (; y < inkTop; ++y, out += stride)
@@ -107,30 +116,36 @@ __attribute__((target("avx2"))) void Cell8Avx2(Pixel* out, size_t stride, int ro
     }
     for (; y < rows; ++y, out += stride) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), fill);
 }
+
+__attribute__((target("avx2"))) void Cells8Avx2(const Cell8Job* jobs, size_t n, size_t stride,
+                                                int rows) {
+    for (const Cell8Job* j = jobs; j != jobs + n; ++j)
+        Cell8Avx2(j->out, stride, rows, j->inkTop, j->inkEnd, j->cov, j->fg, j->bg);
+}
 #endif
 
 }  // namespace
 
-RowBlender::RowBlender() : cell_(Cell8Portable) {
+RowBlender::RowBlender() : cells_(Cells8Portable) {
 #if defined(PELMORA_X86)
-    cell_ = __builtin_cpu_supports("avx2") ? Cell8Avx2 : Cell8Sse2;
+    cells_ = __builtin_cpu_supports("avx2") ? Cells8Avx2 : Cells8Sse2;
 #endif
 }
 
-RowBlender::Cell8Form RowBlender::Portable() {
-    return Cell8Portable;
+RowBlender::Cells8Form RowBlender::Portable() {
+    return Cells8Portable;
 }
 
-RowBlender::Cell8Form RowBlender::Sse2() {
+RowBlender::Cells8Form RowBlender::Sse2() {
 #if defined(PELMORA_X86)
-    if (__builtin_cpu_supports("sse2")) return Cell8Sse2;
+    if (__builtin_cpu_supports("sse2")) return Cells8Sse2;
 #endif
     return nullptr;
 }
 
-RowBlender::Cell8Form RowBlender::Avx2() {
+RowBlender::Cells8Form RowBlender::Avx2() {
 #if defined(PELMORA_X86)
-    if (__builtin_cpu_supports("avx2")) return Cell8Avx2;
+    if (__builtin_cpu_supports("avx2")) return Cells8Avx2;
 #endif
     return nullptr;
 }

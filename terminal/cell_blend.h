@@ -1,5 +1,5 @@
 // Text over ground by coverage: the one blend every painted glyph pixel goes through, and the
-// same blend for a whole cell 8 pixels wide at a time.
+// same blend for whole cells 8 pixels wide.
 #pragma once
 
 #include <cstddef>
@@ -16,27 +16,35 @@ inline Pixel BlendPixel(Pixel fg, Pixel bg, unsigned a) {
            (mix((fg >> 8) & 255, (bg >> 8) & 255) << 8) | mix(fg & 255, bg & 255);
 }
 
-// One cell 8 pixels wide and `rows` high, each row `stride` pixels after the last: rows before
-// `inkTop` and from `inkEnd` on are bg as it is; the rows between are pixel for pixel what
+// One cell 8 pixels wide and `rows` high at `out`, each row `stride` pixels after the last: rows
+// before `inkTop` and from `inkEnd` on are bg as it is; the rows between are pixel for pixel what
 // BlendPixel gives from the cell's coverage `cov` (8 bytes a row from row 0; only ink rows are
-// read). The widest form the processor has does it.
+// read).
+struct Cell8Job {
+    Pixel* out;
+    const uint8_t* cov;
+    Pixel fg;
+    Pixel bg;
+    int inkTop;
+    int inkEnd;
+};
+
+// Paints a row's worth of such cells in one call, by the widest form the processor has.
 class RowBlender {
   public:
     RowBlender();
-    void Cell8(Pixel* out, size_t stride, int rows, int inkTop, int inkEnd, const uint8_t* cov,
-               Pixel fg, Pixel bg) const {
-        cell_(out, stride, rows, inkTop, inkEnd, cov, fg, bg);
+    void Cells8(const Cell8Job* jobs, size_t n, size_t stride, int rows) const {
+        cells_(jobs, n, stride, rows);
     }
 
-    using Cell8Form = void (*)(Pixel* out, size_t stride, int rows, int inkTop, int inkEnd,
-                               const uint8_t* cov, Pixel fg, Pixel bg);
+    using Cells8Form = void (*)(const Cell8Job* jobs, size_t n, size_t stride, int rows);
     // Each form alone, for checking them all on any machine; null where it cannot run.
-    static Cell8Form Portable();
-    static Cell8Form Sse2();
-    static Cell8Form Avx2();
+    static Cells8Form Portable();
+    static Cells8Form Sse2();
+    static Cells8Form Avx2();
 
   private:
-    Cell8Form cell_;
+    Cells8Form cells_;
 };
 
 }  // namespace pelmora

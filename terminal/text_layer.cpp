@@ -47,6 +47,7 @@ void TextLayer::Configure(int cellW, int cellH, GlyphRasterizer* rasterizer) {
     }
     // Each blend table is keyed by its colour pair and holds for any geometry or font.
     if (blends_.size() != kBlendSets) blends_.assign(kBlendSets, BlendSet{});
+    noInk_.assign(size_t(cellW_) * size_t(cellH_), 0);
     ForgetGlyphs();
 }
 
@@ -192,42 +193,63 @@ const Pixel* TextLayer::BlendFor(Pixel fg, Pixel bg) {
     return t.px;
 }
 
-void TextLayer::PaintNow(int physRow, int col, const Cell& c) {
+bool TextLayer::Prepare(int physRow, int col, const Cell& c, Cell8Job& job, uint32_t& covAt) {
     Cell& shown = painted_[physRow * kCols + col];
-    if (SameCell(shown, c)) return;
+    if (SameCell(shown, c)) return false;
     shown = c;
-    const int w = cellW_, h = cellH_;
-    Pixel* out = bands_.Row(physRow * h) + col * w;
-    const size_t stride = size_t(bands_.width);
+    const int h = cellH_;
+    job.out = bands_.Row(physRow * h) + col * cellW_;
+    job.fg = c.fg;
+    job.bg = c.bg;
     const bool groundOnly = (c.glyph & 0xFFFFu) == 0 || c.fg == c.bg;
     const Glyph* g = groundOnly ? nullptr : &GlyphFor(c.glyph);
     // Rows without coverage are ground alone.
     const bool ink = g && !g->blank;
-    const int top = ink ? g->inkTop : h;
-    const int end = ink ? g->inkEnd : h;
-    const uint8_t* cov = ink ? coverage_.data() + g->offset : nullptr;
-    if (w == 8) {  // the usual cell: a fixed width lets each row go whole
-        rowBlender_.Cell8(out, stride, h, top, end, cov, c.fg, c.bg);
-        return;
+    job.inkTop = ink ? g->inkTop : h;
+    job.inkEnd = ink ? g->inkEnd : h;
+    covAt = ink ? g->offset : kNoInk;
+    if (cellW_ == 8 && (c.bg & kOpaque) == kOpaque) {
+        // Over an opaque ground, coverage 0 blends to the ground itself: every cell then takes
+        // the same path through all its rows, with nothing for branches to guess.
+        job.inkTop = 0;
+        job.inkEnd = h;
     }
-    const Pixel* table = ink ? BlendFor(c.fg, c.bg) : nullptr;
+    return true;
+}
+
+void TextLayer::PaintNow(const Cell8Job& job) {
+    const int w = cellW_, h = cellH_;
+    const size_t stride = size_t(bands_.width);
+    const Pixel* table = job.inkTop < job.inkEnd ? BlendFor(job.fg, job.bg) : nullptr;
+    Pixel* out = job.out;
     for (int y = 0; y < h; ++y, out += stride) {
-        if (y < top || y >= end) {
-            std::fill_n(out, w, c.bg);
+        if (y < job.inkTop || y >= job.inkEnd) {
+            std::fill_n(out, w, job.bg);
             continue;
         }
-        const uint8_t* row = cov + size_t(y) * size_t(w);
+        const uint8_t* row = job.cov + size_t(y) * size_t(w);
         for (int x = 0; x < w; ++x) out[x] = table[row[x]];
     }
 }
 
 void TextLayer::Flush() {
     if (!anyDirty_) return;
+    const size_t stride = size_t(bands_.width);
     for (int p = 0; p < kRows; ++p) {
         if (!rowDirty_[p]) continue;
-        for (int c = 0; c < kCols; ++c) {
-            if (dirty_[p * kCols + c]) PaintNow(p, c, cells_[p * kCols + c]);
-        }
+        // The row's changed cells are gathered first and painted in one go: their glyph
+        // lookups overlap, and the painting runs without a call or a guess between cells.
+        size_t n = 0;
+        for (int c = 0; c < kCols; ++c)
+            if (dirty_[p * kCols + c] && Prepare(p, c, cells_[p * kCols + c], jobs_[n], covAt_[n]))
+                ++n;
+        // Coverage goes by offset until then: a glyph loaded for a later cell may move it.
+        for (size_t i = 0; i < n; ++i)
+            jobs_[i].cov = covAt_[i] == kNoInk ? noInk_.data() : coverage_.data() + covAt_[i];
+        if (cellW_ == 8)  // the usual cell: a fixed width lets each row go whole
+            rowBlender_.Cells8(jobs_, n, stride, cellH_);
+        else
+            for (size_t i = 0; i < n; ++i) PaintNow(jobs_[i]);
         std::memset(&dirty_[p * kCols], 0, kCols);
         rowDirty_[p] = 0;
     }

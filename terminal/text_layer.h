@@ -116,7 +116,9 @@ class TextLayer {
         rowDirty_[physRow] = 1;
         anyDirty_ = true;
     }
-    void PaintNow(int physRow, int col, const Cell& c);
+    // Records what the cell's pixels will show; false when they show it already.
+    bool Prepare(int physRow, int col, const Cell& c, Cell8Job& job, uint32_t& covAt);
+    void PaintNow(const Cell8Job& job);  // any width, by blend table
     const Pixel* BlendFor(Pixel fg, Pixel bg);
     static bool SameCell(const Cell& a, const Cell& b) {
         return a.fg == b.fg && a.bg == b.bg && a.glyph == b.glyph;
@@ -142,8 +144,13 @@ class TextLayer {
     std::unordered_map<uint32_t, Glyph> glyphs_;
     std::vector<GlyphSlot> glyphSlots_;
     std::vector<uint8_t> coverage_;
+    std::vector<uint8_t> noInk_;    // the coverage of a cell without a glyph
     std::vector<BlendSet> blends_;  // for cells of other widths than 8
     RowBlender rowBlender_;
+    // The changed cells of the row being flushed, with where their coverage lies.
+    Cell8Job jobs_[kCols];
+    uint32_t covAt_[kCols];
+    static constexpr uint32_t kNoInk = ~0u;
 };
 
 }  // namespace pelmora

@@ -19,14 +19,14 @@ constexpr Pixel kPairs[][2] = {
 
 TEST(CellBlend, EveryFormMatchesTheFormulaForEveryCoverage) {
     // Ink rows 3..34 of 8 coverage bytes hold each value 0..255 once, below three ground rows
-    // and above two; rows 11 pixels apart. Ground and ink rows differ in coverage outside the ink
-    // rows, which must not be read.
+    // and above two; coverage outside the ink rows must not be read. Two cells in one call, one
+    // all ink and one with its ground rows, in rows 19 pixels apart: x 0..7 and 10..17.
     constexpr int kRowsIn = 37, kTop = 3, kEnd = 35;
     std::vector<uint8_t> cov(size_t(kRowsIn) * 8, 200);
     for (int i = 0; i < 256; ++i) cov[size_t(kTop * 8 + i)] = uint8_t((i * 167) & 255);
-    constexpr size_t kStride = 11;
+    constexpr size_t kStride = 19;
     constexpr Pixel kUntouched = 0x12345678;
-    const std::pair<const char*, RowBlender::Cell8Form> forms[] = {
+    const std::pair<const char*, RowBlender::Cells8Form> forms[] = {
         {"portable", RowBlender::Portable()},
         {"sse2", RowBlender::Sse2()},
         {"avx2", RowBlender::Avx2()},
@@ -36,21 +36,24 @@ TEST(CellBlend, EveryFormMatchesTheFormulaForEveryCoverage) {
     std::vector<std::pair<Pixel, Pixel>> pairs;
     for (const auto& pair : kPairs) pairs.emplace_back(pair[0], pair[1]);
     pairs.emplace_back(0x00C08040u, 0x7F102030u);
-    for (const auto& [name, cell] : forms) {
-        if (!cell) continue;  // not on this processor
+    for (const auto& [name, cells] : forms) {
+        if (!cells) continue;  // not on this processor
         for (const auto& [fg, bg] : pairs) {
-            for (int top : {0, kTop}) {  // with and without ground rows above
-                int end = top == 0 ? kRowsIn : kEnd;
-                std::vector<Pixel> out(size_t(kRowsIn) * kStride, kUntouched);
-                cell(out.data(), kStride, kRowsIn, top, end, cov.data(), fg, bg);
-                for (int y = 0; y < kRowsIn; ++y) {
-                    for (size_t x = 0; x < kStride; ++x) {
-                        Pixel want = x >= 8                ? kUntouched
-                                     : y < top || y >= end ? bg
-                                                           : BlendPixel(fg, bg, cov[y * 8 + x]);
-                        ASSERT_EQ(out[size_t(y) * kStride + x], want)
-                            << name << " row " << y << " col " << x << " ink from " << top;
-                    }
+            std::vector<Pixel> out(size_t(kRowsIn) * kStride, kUntouched);
+            const Cell8Job jobs[] = {{out.data(), cov.data(), fg, bg, 0, kRowsIn},
+                                     {out.data() + 10, cov.data(), fg, bg, kTop, kEnd}};
+            cells(jobs, 2, kStride, kRowsIn);
+            for (int y = 0; y < kRowsIn; ++y) {
+                for (size_t x = 0; x < kStride; ++x) {
+                    Pixel want = kUntouched;
+                    if (x < 8)
+                        want = BlendPixel(fg, bg, cov[size_t(y) * 8 + x]);
+                    else if (x >= 10 && x < 18)
+                        want = y < kTop || y >= kEnd
+                                   ? bg
+                                   : BlendPixel(fg, bg, cov[size_t(y) * 8 + x - 10]);
+                    ASSERT_EQ(out[size_t(y) * kStride + x], want)
+                        << name << " row " << y << " col " << x;
                 }
             }
         }
