@@ -25,13 +25,13 @@ void Cells8Portable(const Cell8Job* jobs, size_t n, size_t stride, int rows) {
 }
 
 #if defined(PELMORA_X86)
-// Channels in 16-bit lanes: ground * 255 + 127 + (text - ground) * a wraps in its parts but not
-// in total, and the division by 255 is exact as (y * 0x8081) >> 23 for every y it meets. Both
-// colours are taken as opaque, so the alpha lanes come out 255 without a mask per row.
+// Channels in 16-bit lanes: ground * 255 + 128 + (text - ground) * a wraps in its parts but not
+// in total, and for the y + 1 it makes, (y + 1) * 257 >> 16 is y / 255 exactly for every y it
+// meets (below 65535): one high multiply. Both colours are taken as opaque, so the alpha lanes
+// come out 255 without a mask per row.
 __attribute__((target("sse2"))) inline __m128i Mix128(__m128i a, __m128i diff, __m128i base,
                                                       __m128i magic) {
-    __m128i y = _mm_add_epi16(_mm_mullo_epi16(a, diff), base);
-    return _mm_srli_epi16(_mm_mulhi_epu16(y, magic), 7);
+    return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(a, diff), base), magic);
 }
 
 __attribute__((target("sse2"))) void Cell8Sse2(Pixel* out, size_t stride, int rows, int inkTop,
@@ -48,8 +48,8 @@ __attribute__((target("sse2"))) void Cell8Sse2(Pixel* out, size_t stride, int ro
         const __m128i ground = _mm_unpacklo_epi8(_mm_set1_epi32(int(bg | kOpaque)), zero);
         const __m128i diff = _mm_sub_epi16(text, ground);
         const __m128i base =
-            _mm_add_epi16(_mm_mullo_epi16(ground, _mm_set1_epi16(255)), _mm_set1_epi16(127));
-        const __m128i magic = _mm_set1_epi16(short(0x8081));
+            _mm_add_epi16(_mm_mullo_epi16(ground, _mm_set1_epi16(255)), _mm_set1_epi16(128));
+        const __m128i magic = _mm_set1_epi16(short(257));
         for (cov += size_t(y) * 8; y < inkEnd; ++y, out += stride, cov += 8) {
             __m128i a =
                 _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cov)), zero);
@@ -77,8 +77,7 @@ __attribute__((target("sse2"))) void Cells8Sse2(const Cell8Job* jobs, size_t n, 
 // The same sums as Cell8Sse2, four pixels to a register.
 __attribute__((target("avx2"))) inline __m256i Mix256(__m256i a, __m256i diff, __m256i base,
                                                       __m256i magic) {
-    __m256i y = _mm256_add_epi16(_mm256_mullo_epi16(a, diff), base);
-    return _mm256_srli_epi16(_mm256_mulhi_epu16(y, magic), 7);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(a, diff), base), magic);
 }
 
 __attribute__((target("avx2"))) inline void Cell8Avx2(Pixel* out, size_t stride, int rows,
@@ -94,8 +93,8 @@ __attribute__((target("avx2"))) inline void Cell8Avx2(Pixel* out, size_t stride,
         const __m256i ground = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(bg | kOpaque)), zero);
         const __m256i diff = _mm256_sub_epi16(text, ground);
         const __m256i base = _mm256_add_epi16(_mm256_mullo_epi16(ground, _mm256_set1_epi16(255)),
-                                              _mm256_set1_epi16(127));
-        const __m256i magic = _mm256_set1_epi16(short(0x8081));
+                                              _mm256_set1_epi16(128));
+        const __m256i magic = _mm256_set1_epi16(short(257));
         // Each coverage byte into the four 16-bit lanes of its pixel: pixels 0 1 | 4 5 and
         // 2 3 | 6 7, so that packing, which works within each half, leaves them in order.
         const __m256i spreadLo =

@@ -1,5 +1,5 @@
-// Glyph pixels: every form of the cell blend against the one formula, and the text layer's
-// painting of a cell whose coverage takes every value, with ground rows above and below.
+// Glyph pixels: every form of the cell blend against the one formula, everywhere, and the text
+// layer's painting of a cell whose coverage takes every value, with ground rows above and below.
 #include "terminal/cell_blend.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +55,28 @@ TEST(CellBlend, EveryFormMatchesTheFormulaForEveryCoverage) {
                     ASSERT_EQ(out[size_t(y) * kStride + x], want)
                         << name << " row " << y << " col " << x;
                 }
+            }
+        }
+    }
+}
+
+// The fast forms' division is exact only over the sums a blend can make: try every text and
+// ground value a channel can take, at every coverage.
+TEST(CellBlend, EveryFormIsExactForEveryChannelPair) {
+    std::vector<uint8_t> cov(256);
+    for (int i = 0; i < 256; ++i) cov[size_t(i)] = uint8_t(i);
+    std::vector<Pixel> out(256);
+    for (auto cells : {RowBlender::Sse2(), RowBlender::Avx2()}) {
+        if (!cells) continue;
+        for (int f = 0; f < 256; ++f) {
+            for (int b = 0; b < 256; ++b) {
+                Pixel fg = Rgb(uint8_t(f), uint8_t(255 - f), uint8_t(b));
+                Pixel bg = Rgb(uint8_t(b), uint8_t(b), uint8_t(f));
+                const Cell8Job job{out.data(), cov.data(), fg, bg, 0, 32};
+                cells(&job, 1, 8, 32);
+                for (int a = 0; a < 256; ++a)
+                    if (out[size_t(a)] != BlendPixel(fg, bg, unsigned(a)))
+                        FAIL() << "text " << f << " ground " << b << " coverage " << a;
             }
         }
     }
