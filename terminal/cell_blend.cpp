@@ -121,13 +121,84 @@ __attribute__((target("avx2"))) void Cells8Avx2(const Cell8Job* jobs, size_t n, 
     for (const Cell8Job* j = jobs; j != jobs + n; ++j)
         Cell8Avx2(j->out, stride, rows, j->inkTop, j->inkEnd, j->cov, j->fg, j->bg);
 }
+
+// Coverage bytes of two rows (0..7 and 8..15) into 16-bit lanes, four to a pixel, the rows in the
+// two halves of the register and each as pixels 0 1 | 4 5 and 2 3 | 6 7, for packing in order.
+struct Spread512 {
+    alignas(64) int8_t b[64];
+};
+constexpr Spread512 MakeSpread512(int first) {
+    Spread512 s{};
+    for (int lane = 0; lane < 4; ++lane)
+        for (int i = 0; i < 16; ++i)
+            s.b[lane * 16 + i] = i % 2 ? int8_t(-1) : int8_t(first + 4 * lane + i / 8);
+    return s;
+}
+constexpr Spread512 kSpreadLo512 = MakeSpread512(0), kSpreadHi512 = MakeSpread512(2);
+
+// The same sums as Cell8Sse2, two rows to a register.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i Mix512(__m512i a, __m512i diff,
+                                                                  __m512i base, __m512i magic) {
+    return _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(a, diff), base), magic);
+}
+
+// Two rows' coverage (8 bytes each) to their pixels, the first row in the low half.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i Two512(__m128i bytes, __m512i diff,
+                                                                  __m512i base, __m512i magic) {
+    __m512i a = _mm512_maskz_broadcast_i32x4(__mmask16(0xFFFF), bytes);
+    __m512i lo = _mm512_shuffle_epi8(a, _mm512_load_si512(kSpreadLo512.b));
+    __m512i hi = _mm512_shuffle_epi8(a, _mm512_load_si512(kSpreadHi512.b));
+    return _mm512_packus_epi16(Mix512(lo, diff, base, magic), Mix512(hi, diff, base, magic));
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline void Cell8Avx512(Pixel* out, size_t stride,
+                                                                    int rows, int inkTop,
+                                                                    int inkEnd, const uint8_t* cov,
+                                                                    Pixel fg, Pixel bg) {
+    const __m256i fill = _mm256_set1_epi32(int(bg));
+    int y = 0;
+    for (; y < inkTop; ++y, out += stride)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), fill);
+    if (y < inkEnd) {
+        const __m512i zero = _mm512_setzero_si512();
+        const __m512i text = _mm512_unpacklo_epi8(_mm512_set1_epi32(int(fg | kOpaque)), zero);
+        const __m512i ground = _mm512_unpacklo_epi8(_mm512_set1_epi32(int(bg | kOpaque)), zero);
+        const __m512i diff = _mm512_sub_epi16(text, ground);
+        const __m512i base = _mm512_add_epi16(_mm512_mullo_epi16(ground, _mm512_set1_epi16(255)),
+                                              _mm512_set1_epi16(128));
+        const __m512i magic = _mm512_set1_epi16(short(257));
+        for (cov += size_t(y) * 8; y + 1 < inkEnd; y += 2, out += 2 * stride, cov += 16) {
+            __m512i packed =
+                Two512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cov)), diff, base, magic);
+            _mm512_mask_storeu_epi32(out, __mmask16(0x00FF), packed);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + stride),
+                                _mm512_maskz_extracti64x4_epi64(__mmask8(0xFF), packed, 1));
+        }
+        if (y < inkEnd) {  // the last ink row alone, beside nothing
+            __m512i packed =
+                Two512(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cov)), diff, base, magic);
+            _mm512_mask_storeu_epi32(out, __mmask16(0x00FF), packed);
+            ++y;
+            out += stride;
+        }
+    }
+    for (; y < rows; ++y, out += stride) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), fill);
+}
+
+__attribute__((target("avx512f,avx512bw"))) void Cells8Avx512(const Cell8Job* jobs, size_t n,
+                                                              size_t stride, int rows) {
+    for (const Cell8Job* j = jobs; j != jobs + n; ++j)
+        Cell8Avx512(j->out, stride, rows, j->inkTop, j->inkEnd, j->cov, j->fg, j->bg);
+}
 #endif
 
 }  // namespace
 
 RowBlender::RowBlender() : cells_(Cells8Portable) {
 #if defined(PELMORA_X86)
-    cells_ = __builtin_cpu_supports("avx2") ? Cells8Avx2 : Cells8Sse2;
+    cells_ = __builtin_cpu_supports("avx512bw") ? Cells8Avx512
+             : __builtin_cpu_supports("avx2")   ? Cells8Avx2
+                                                : Cells8Sse2;
 #endif
 }
 
@@ -145,6 +216,13 @@ RowBlender::Cells8Form RowBlender::Sse2() {
 RowBlender::Cells8Form RowBlender::Avx2() {
 #if defined(PELMORA_X86)
     if (__builtin_cpu_supports("avx2")) return Cells8Avx2;
+#endif
+    return nullptr;
+}
+
+RowBlender::Cells8Form RowBlender::Avx512() {
+#if defined(PELMORA_X86)
+    if (__builtin_cpu_supports("avx512bw")) return Cells8Avx512;
 #endif
     return nullptr;
 }

@@ -42,6 +42,7 @@ class RowBlender {
     static Cells8Form Portable();
     static Cells8Form Sse2();
     static Cells8Form Avx2();
+    static Cells8Form Avx512();
 
   private:
     Cells8Form cells_;

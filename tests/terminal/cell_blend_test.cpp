@@ -30,6 +30,7 @@ TEST(CellBlend, EveryFormMatchesTheFormulaForEveryCoverage) {
         {"portable", RowBlender::Portable()},
         {"sse2", RowBlender::Sse2()},
         {"avx2", RowBlender::Avx2()},
+        {"avx512", RowBlender::Avx512()},
     };
     // Colours without their alpha too: the blend is opaque whatever they carry, the ground as
     // given.
@@ -66,7 +67,7 @@ TEST(CellBlend, EveryFormIsExactForEveryChannelPair) {
     std::vector<uint8_t> cov(256);
     for (int i = 0; i < 256; ++i) cov[size_t(i)] = uint8_t(i);
     std::vector<Pixel> out(256);
-    for (auto cells : {RowBlender::Sse2(), RowBlender::Avx2()}) {
+    for (auto cells : {RowBlender::Sse2(), RowBlender::Avx2(), RowBlender::Avx512()}) {
         if (!cells) continue;
         for (int f = 0; f < 256; ++f) {
             for (int b = 0; b < 256; ++b) {
