@@ -185,10 +185,48 @@ __attribute__((target("avx512f,avx512bw"))) inline void Cell8Avx512(Pixel* out, 
     for (; y < rows; ++y, out += stride) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), fill);
 }
 
+// Two cells side by side, every row blended, each pair of rows one 64-byte line: half the stores.
+__attribute__((target("avx512f,avx512bw"))) inline void CellPair512(const Cell8Job& a,
+                                                                    const Cell8Job& b,
+                                                                    size_t stride, int rows) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __mmask16 second = 0xFF00;  // the lanes of b's pixels
+    const __m512i text =
+        _mm512_unpacklo_epi8(_mm512_mask_blend_epi32(second, _mm512_set1_epi32(int(a.fg | kOpaque)),
+                                                     _mm512_set1_epi32(int(b.fg | kOpaque))),
+                             zero);
+    const __m512i ground =
+        _mm512_unpacklo_epi8(_mm512_mask_blend_epi32(second, _mm512_set1_epi32(int(a.bg | kOpaque)),
+                                                     _mm512_set1_epi32(int(b.bg | kOpaque))),
+                             zero);
+    const __m512i diff = _mm512_sub_epi16(text, ground);
+    const __m512i base = _mm512_add_epi16(_mm512_mullo_epi16(ground, _mm512_set1_epi16(255)),
+                                          _mm512_set1_epi16(128));
+    const __m512i magic = _mm512_set1_epi16(short(257));
+    Pixel* out = a.out;
+    const uint8_t* covA = a.cov;
+    const uint8_t* covB = b.cov;
+    for (int y = 0; y < rows; ++y, out += stride, covA += 8, covB += 8) {
+        __m128i bytes = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(covA)),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(covB)));
+        _mm512_storeu_si512(out, Two512(bytes, diff, base, magic));
+    }
+}
+
 __attribute__((target("avx512f,avx512bw"))) void Cells8Avx512(const Cell8Job* jobs, size_t n,
                                                               size_t stride, int rows) {
-    for (const Cell8Job* j = jobs; j != jobs + n; ++j)
+    const Cell8Job* end = jobs + n;
+    for (const Cell8Job* j = jobs; j != end;) {
+        if (j + 1 != end && j[1].out == j->out + 8 &&
+            reinterpret_cast<uintptr_t>(j->out) % 64 == 0 && j->inkTop == 0 && j->inkEnd == rows &&
+            j[1].inkTop == 0 && j[1].inkEnd == rows) {
+            CellPair512(j[0], j[1], stride, rows);
+            j += 2;
+            continue;
+        }
         Cell8Avx512(j->out, stride, rows, j->inkTop, j->inkEnd, j->cov, j->fg, j->bg);
+        ++j;
+    }
 }
 #endif
 

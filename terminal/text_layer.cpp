@@ -27,7 +27,7 @@ void TextLayer::Configure(int cellW, int cellH, GlyphRasterizer* rasterizer) {
     placements_.assign(1, keep);
     placementId_ = 0;
     for (Cell& c : cells_) c = Cell{kOpaque, kOpaque, 0};
-    if (bands_.width == cellW_ * kCols && bands_.height == cellH_ * kRows) {
+    if (bandW_ == cellW_ * kCols && bandH_ == cellH_ * kRows) {
         // The same geometry: the pixels stay. A cell showing black ground shows it in any
         // font; every other cell is taken as never painted, so the next flush repaints it
         // even where the new font gives the same glyph key.
@@ -37,7 +37,13 @@ void TextLayer::Configure(int cellW, int cellH, GlyphRasterizer* rasterizer) {
         std::memset(rowDirty_, 1, sizeof rowDirty_);
         anyDirty_ = true;
     } else {
-        bands_.Resize(cellW_ * kCols, cellH_ * kRows, kOpaque);
+        bandW_ = cellW_ * kCols;
+        bandH_ = cellH_ * kRows;
+        bandStore_.assign(size_t(bandW_) * size_t(bandH_) + kLinePixels - 1, kOpaque);
+        // A row is 80 cells of 4-byte pixels, a multiple of 64 bytes: every row then starts on
+        // a cache line, and a cell row never straddles two lines it need not.
+        const size_t misaligned = reinterpret_cast<uintptr_t>(bandStore_.data()) % 64;
+        bandFirst_ = misaligned ? (64 - misaligned) / sizeof(Pixel) : 0;
         for (int r = 0; r < kRows; ++r) phys_[r] = r;
         // Real pixels are opaque, so this marks every cell as never painted.
         for (Cell& c : painted_) c = Cell{0, 0, 0};
@@ -198,7 +204,7 @@ bool TextLayer::Prepare(int physRow, int col, const Cell& c, Cell8Job& job, uint
     if (SameCell(shown, c)) return false;
     shown = c;
     const int h = cellH_;
-    job.out = bands_.Row(physRow * h) + col * cellW_;
+    job.out = BandRow(physRow * h) + col * cellW_;
     job.fg = c.fg;
     job.bg = c.bg;
     const bool groundOnly = (c.glyph & 0xFFFFu) == 0 || c.fg == c.bg;
@@ -219,7 +225,7 @@ bool TextLayer::Prepare(int physRow, int col, const Cell& c, Cell8Job& job, uint
 
 void TextLayer::PaintNow(const Cell8Job& job) {
     const int w = cellW_, h = cellH_;
-    const size_t stride = size_t(bands_.width);
+    const size_t stride = size_t(bandW_);
     const Pixel* table = job.inkTop < job.inkEnd ? BlendFor(job.fg, job.bg) : nullptr;
     Pixel* out = job.out;
     for (int y = 0; y < h; ++y, out += stride) {
@@ -234,7 +240,7 @@ void TextLayer::PaintNow(const Cell8Job& job) {
 
 void TextLayer::Flush() {
     if (!anyDirty_) return;
-    const size_t stride = size_t(bands_.width);
+    const size_t stride = size_t(bandW_);
     for (int p = 0; p < kRows; ++p) {
         if (!rowDirty_[p]) continue;
         // The row's changed cells are gathered first and painted in one go: their glyph

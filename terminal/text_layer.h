@@ -69,9 +69,7 @@ class TextLayer {
     int Width() const { return cellW_ * kCols; }
     int Height() const { return cellH_ * kRows; }
     // Valid after Flush().
-    const Pixel* PixelRow(int y) const {
-        return bands_.Row(phys_[y / cellH_] * cellH_ + y % cellH_);
-    }
+    const Pixel* PixelRow(int y) const { return BandRow(phys_[y / cellH_] * cellH_ + y % cellH_); }
     Pixel PixelAt(int x, int y) const { return PixelRow(y)[x]; }
 
   private:
@@ -130,7 +128,17 @@ class TextLayer {
     int cellW_ = 8;
     int cellH_ = 16;
     GlyphRasterizer* rasterizer_ = nullptr;
-    Bitmap bands_;          // kRows bands of cellH_ pixel rows, in physical order
+    // kRows bands of cellH_ pixel rows, in physical order, from the first 64-byte boundary of
+    // the store on.
+    std::vector<Pixel> bandStore_;
+    size_t bandFirst_ = 0;
+    int bandW_ = 0;
+    int bandH_ = 0;
+    static constexpr size_t kLinePixels = 64 / sizeof(Pixel);
+    Pixel* BandRow(int y) { return bandStore_.data() + bandFirst_ + size_t(y) * size_t(bandW_); }
+    const Pixel* BandRow(int y) const {
+        return bandStore_.data() + bandFirst_ + size_t(y) * size_t(bandW_);
+    }
     int phys_[kRows] = {};  // logical row -> physical band
     Cell cells_[kRows * kCols] = {};
     Cell painted_[kRows * kCols] = {};  // what the pixels of each cell show now

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "terminal/text_layer.h"
@@ -56,6 +58,54 @@ TEST(CellBlend, EveryFormMatchesTheFormulaForEveryCoverage) {
                     ASSERT_EQ(out[size_t(y) * kStride + x], want)
                         << name << " row " << y << " col " << x;
                 }
+            }
+        }
+    }
+}
+
+// Cells side by side in one call, in the layouts a flushed row gives: neighbours on one cache line,
+// a cell with ground rows beside a whole one, a last cell without a neighbour. Each cell has its
+// own colours and coverage and must come out as if painted alone.
+TEST(CellBlend, CellsSideBySideAreEachTheirOwn) {
+    constexpr int kRowsIn = 15;
+    constexpr size_t kStride = 48;
+    std::vector<uint8_t> cov(size_t(kRowsIn + 5) * 8);
+    for (size_t i = 0; i < cov.size(); ++i) cov[i] = uint8_t((i * 89 + 7) & 255);
+    struct Layout {
+        int x, inkTop, inkEnd;
+    };
+    const Layout layouts[] = {
+        {0, 0, kRowsIn}, {8, 0, kRowsIn}, {16, 2, 11}, {24, 0, kRowsIn}, {40, 0, kRowsIn}};
+    const std::pair<const char*, RowBlender::Cells8Form> forms[] = {
+        {"portable", RowBlender::Portable()},
+        {"sse2", RowBlender::Sse2()},
+        {"avx2", RowBlender::Avx2()},
+        {"avx512", RowBlender::Avx512()},
+    };
+    constexpr Pixel kUntouched = 0x12345678;
+    for (const auto& [name, cells] : forms) {
+        if (!cells) continue;
+        // Rows start on a cache line, as the text layer's do.
+        std::vector<Pixel> store(size_t(kRowsIn) * kStride + 16, kUntouched);
+        Pixel* out = store.data() + (64 - reinterpret_cast<uintptr_t>(store.data()) % 64) % 64 / 4;
+        std::vector<Cell8Job> jobs;
+        for (size_t k = 0; k < std::size(layouts); ++k) {
+            const Layout& l = layouts[k];
+            const auto& pair = kPairs[k % std::size(kPairs)];
+            jobs.push_back({out + l.x, cov.data() + k * 8, pair[0], pair[1], l.inkTop, l.inkEnd});
+        }
+        cells(jobs.data(), jobs.size(), kStride, kRowsIn);
+        for (int y = 0; y < kRowsIn; ++y) {
+            for (size_t x = 0; x < kStride; ++x) {
+                Pixel want = kUntouched;
+                for (const Cell8Job& j : jobs) {
+                    size_t at = size_t(j.out - out);
+                    if (x < at || x >= at + 8) continue;
+                    want = y < j.inkTop || y >= j.inkEnd
+                               ? j.bg
+                               : BlendPixel(j.fg, j.bg, j.cov[size_t(y) * 8 + x - at]);
+                }
+                ASSERT_EQ(out[size_t(y) * kStride + x], want) << name << " row " << y << " x " << x;
             }
         }
     }
