@@ -199,7 +199,8 @@ const Pixel* TextLayer::BlendFor(Pixel fg, Pixel bg) {
     return t.px;
 }
 
-bool TextLayer::Prepare(int physRow, int col, const Cell& c, Cell8Job& job, uint32_t& covAt) {
+inline bool TextLayer::Prepare(int physRow, int col, const Cell& c, Cell8Job& job,
+                               uint32_t& covAt) {
     Cell& shown = painted_[physRow * kCols + col];
     if (SameCell(shown, c)) return false;
     shown = c;
