@@ -39,10 +39,10 @@ void TextLayer::Configure(int cellW, int cellH, GlyphRasterizer* rasterizer) {
     } else {
         bandW_ = cellW_ * kCols;
         bandH_ = cellH_ * kRows;
-        bandStore_.assign(size_t(bandW_) * size_t(bandH_) + kLinePixels - 1, kOpaque);
+        bandStore_.Resize(bandW_, bandH_ + 1, kOpaque);  // a spare row to align the first
         // A row is 80 cells of 4-byte pixels, a multiple of 64 bytes: every row then starts on
         // a cache line, and a cell row never straddles two lines it need not.
-        const size_t misaligned = reinterpret_cast<uintptr_t>(bandStore_.data()) % 64;
+        const size_t misaligned = reinterpret_cast<uintptr_t>(bandStore_.pixels.data()) % 64;
         bandFirst_ = misaligned ? (64 - misaligned) / sizeof(Pixel) : 0;
         for (int r = 0; r < kRows; ++r) phys_[r] = r;
         // Real pixels are opaque, so this marks every cell as never painted.

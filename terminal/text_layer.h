@@ -130,14 +130,15 @@ class TextLayer {
     GlyphRasterizer* rasterizer_ = nullptr;
     // kRows bands of cellH_ pixel rows, in physical order, from the first 64-byte boundary of
     // the store on.
-    std::vector<Pixel> bandStore_;
+    Bitmap bandStore_;
     size_t bandFirst_ = 0;
     int bandW_ = 0;
     int bandH_ = 0;
-    static constexpr size_t kLinePixels = 64 / sizeof(Pixel);
-    Pixel* BandRow(int y) { return bandStore_.data() + bandFirst_ + size_t(y) * size_t(bandW_); }
+    Pixel* BandRow(int y) {
+        return bandStore_.pixels.data() + bandFirst_ + size_t(y) * size_t(bandW_);
+    }
     const Pixel* BandRow(int y) const {
-        return bandStore_.data() + bandFirst_ + size_t(y) * size_t(bandW_);
+        return bandStore_.pixels.data() + bandFirst_ + size_t(y) * size_t(bandW_);
     }
     int phys_[kRows] = {};  // logical row -> physical band
     Cell cells_[kRows * kCols] = {};
