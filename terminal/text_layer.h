@@ -157,8 +157,8 @@ class TextLayer {
     std::vector<BlendSet> blends_;  // for cells of other widths than 8
     RowBlender rowBlender_;
     // The changed cells of the row being flushed, with where their coverage lies.
-    Cell8Job jobs_[kCols];
-    uint32_t covAt_[kCols];
+    Cell8Job jobs_[kCols] = {};
+    uint32_t covAt_[kCols] = {};
     static constexpr uint32_t kNoInk = ~0u;
 };
 
