@@ -59,6 +59,28 @@ class ReceivePump {
         for (uint8_t v : vt_.Filter(b)) GraphicsStage(v);
     }
 
+    // Bytes already in hand (a capture, a benchmark): PipeByte on each in turn, with runs of
+    // text and the parameters of control sequences taken whole.
+    void PipeBlock(const uint8_t* p, const uint8_t* end) {
+        while (p < end) {
+            // Printable text outside any sequence is what PipeByte hands straight to PutChar.
+            if (!vt_.InEscape && !gfx_.GfxSkipLF && !gfx_.GfxCollecting) {
+                p = screen_.PutPrintable(p, end);
+                if (p == end) return;
+            }
+            const uint8_t* q = vt_.CollectRun(p, end);  // never an ENQ, which comes first
+            if (q == p) {
+                PipeByte(*p++);
+                continue;
+            }
+            p = q;
+            // The byte that stopped the run, unless an ENQ: PipeByte would find the filter
+            // in a sequence that does not take it, and hand it to Filter.
+            if (p < end && vt_.InEscape && *p != 0x05)
+                for (uint8_t v : vt_.Filter(*p++)) GraphicsStage(v);
+        }
+    }
+
     bool TickParity = false;
     uint64_t LastIdleTime = 0;
     uint64_t TickStart = 0;

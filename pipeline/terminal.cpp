@@ -25,7 +25,7 @@ void Terminal::Init(int cellW, int cellH, GlyphRasterizer* rasterizer) {
 // Out of line, so every caller runs the one loop the compiler built around the pipeline.
 void Terminal::Feed(const uint8_t* data, size_t n) {
     pump.Now = clock_.NowMs();
-    for (size_t i = 0; i < n; ++i) pump.PipeByte(data[i]);
+    pump.PipeBlock(data, data + n);
 }
 
 const Bitmap& Terminal::Compose() {

@@ -169,6 +169,34 @@ void Screen::PutCharAnyway(uint8_t ch) {
     if (loggable && Logging) LogChar(ch);
 }
 
+const uint8_t* Screen::PutPrintable(const uint8_t* p, const uint8_t* end) {
+    auto printable = [](uint8_t ch) { return ch >= 0x20 && ch < 0x7F; };
+    while (p < end && printable(*p)) {
+        if (CursorCol > kCols || InsertMode || Logging) {
+            PutCharAnyway(*p++);  // a wrap, a shift or a log entry
+            continue;
+        }
+        // The rest of the run that fits on the row, as PutChar's own fast path would draw it.
+        const int col = CursorCol, row = CursorRow;
+        const uint8_t* stop = p + std::min<ptrdiff_t>(kCols + 1 - col, end - p);
+        const uint8_t* q = p + 1;
+        while (q < stop && printable(*q)) ++q;
+        const int n = int(q - p);
+        if (!RxOverload) {
+            Pixel text, ground;
+            ResolveColours(text, ground);
+            layer_.PaintRun(col - 1, row - 1, p, n, GlyphMap.data(), Attributes.FontStyle, text,
+                            ground);
+        }
+        std::memcpy(&ScreenText[row - 1][col - 1], p, size_t(n));
+        CursorCol = col + n;
+        LastOutChar = q[-1];
+        CursorMoved = true;
+        p = q;
+    }
+    return p;
+}
+
 void Screen::LogChar(uint8_t ch) {
     if (Log && Log->Append(ch, ch == 0x0D)) return;
     Logging = false;

@@ -75,6 +75,9 @@ class Screen {
         }
         PutCharAnyway(ch);
     }
+    // PutChar on each byte from p on while they are printable (0x20..0x7E); returns the first
+    // byte it left. Within a row the checks and the colours are done once for the whole run.
+    const uint8_t* PutPrintable(const uint8_t* p, const uint8_t* end);
     void WriteText(std::string_view s);
     void ResetScreen(ResetKind kind);
 

@@ -55,6 +55,18 @@ class TextLayer {
         cells_[phys_[row] * kCols + col] = Cell{fg, bg, GlyphKey(cp, style, placementId_)};
         MarkDirty(phys_[row], col);
     }
+    // PaintCell on cells col..col+n-1 of one row in turn, glyphMap[text[i]] in the i-th.
+    void PaintRun(int col, int row, const uint8_t* text, int n, const char16_t* glyphMap,
+                  uint8_t style, Pixel fg, Pixel bg) {
+        const int at = phys_[row] * kCols + col;
+        const uint32_t keyBits = GlyphKey(0, style, placementId_);
+        for (int i = 0; i < n; ++i) {
+            cells_[at + i] = Cell{fg, bg, glyphMap[text[i]] | keyBits};
+            dirty_[at + i] = 1;  // a few cells at a time: cheaper than a call to memset
+        }
+        rowDirty_[phys_[row]] = 1;
+        anyDirty_ = true;
+    }
     void FillCells(int c1, int r1, int c2, int r2, Pixel bg);
     // dir +1 moves rows r1+1..r2 up onto r1..r2-1 and fills r2; -1 the other way.
     void ScrollRows(int c1, int r1, int c2, int r2, int dir, Pixel bg);

@@ -335,15 +335,20 @@ bool VtFilter::SelectRendition(Params p) {
     // Applied in order to a copy that then replaces the attributes whole.
     Screen& s = screen_;
     CharAttributes a = s.Attributes;
-    for (int i = 1; i <= count; ++i) {
-        const uint32_t v = uint32_t(vtparams::Field(p, i));  // never negative
+    auto apply = [&](uint32_t v) {  // v never negative
         const RenditionEffect& e = kRenditions[std::min<uint32_t>(v, kLastRendition)];
         a.ForeColour = (a.ForeColour & e.foreKeep) | e.fore | (s.DefaultFore & e.defaultFore);
         a.BackColour = (a.BackColour & e.backKeep) | e.back;
         a.FontStyle = uint8_t((a.FontStyle & e.styleKeep) | e.style);
         a.DimAttr = (a.DimAttr & e.dimKeep) | e.dim;
         a.ReverseAttr = (a.ReverseAttr & e.reverseKeep) | e.reverse;
-    }
+    };
+    // The first fields always, those past the count as the ignored value: a loop of one to
+    // three rounds, as most renditions have, would end at a different round each time.
+    constexpr int kAlways = 3;
+    for (int i = 0; i < kAlways; ++i)
+        apply(i < p.count ? uint32_t(p.field[i]) : i == 0 ? 0 : kLastRendition);
+    for (int i = kAlways + 1; i <= count; ++i) apply(uint32_t(vtparams::Field(p, i)));
     s.Attributes = a;
     return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string_view>
@@ -27,10 +28,11 @@ enum MouseModeFlags : uint16_t {
 struct ParamList {
     static constexpr int kKept = 16;  // fields kept as numbers; later ones are read from the text
     std::string_view text;
-    int count = 0;              // number of fields: 0 for empty text, else the ";" plus 1
-    bool question = false;      // a "?" somewhere
-    bool firstFits = true;      // the first field holds digits only and fits 32 bits
-    int32_t field[kKept] = {};  // empty, missing or out-of-range fields are 0
+    int count = 0;                  // number of fields: 0 for empty text, else the ";" plus 1
+    bool question = false;          // a "?" somewhere
+    bool firstFits = true;          // the first field holds digits only and fits 32 bits
+    int32_t field[kKept + 1] = {};  // empty, missing or out-of-range fields are 0; the last
+                                    // is spare, where fields past kKept may be written
 };
 
 namespace vtparams {
@@ -77,6 +79,51 @@ class VtFilter final : public ByteFilter {
         EscBuffer[EscLength++] = b;
         AddParameter(b);
         return true;
+    }
+
+    // Collects on each byte from p on, while it keeps them; returns the first byte it left.
+    // The parameters, most of a control sequence, are read in one loop without a branch per
+    // byte kind: digits, ";" and "?" follow each other in no order a predictor could learn.
+    const uint8_t* CollectRun(const uint8_t* p, const uint8_t* end) {
+        if (!InEscape) {
+            if (end - p < 2 || p[0] != 0x1B || p[1] != '[' || EscLength != 0) return p;
+            InEscape = true;
+            EscBuffer[0] = 0x1B;
+            EscBuffer[1] = '[';
+            EscLength = 2;
+            StartParameters();
+            p += 2;
+        } else if (EscLength == 1) {
+            if (p == end || !Collects(*p)) return p;
+            ++p;
+        }
+        if (EscBuffer[1] != '[') return p;
+        int len = EscLength, field = field_;
+        int64_t value = value_;
+        bool question = params_.question, firstFits = params_.firstFits;
+        for (; p < end && len < 250; ++p) {
+            const uint8_t b = *p;
+            const uint8_t kind = kParameterKind[b];
+            if (kind == 0) break;
+            EscBuffer[len++] = b;
+            // What EndField and AddParameter do, as selections: a ";" stores the field (past
+            // the kept ones, into the spare slot) and starts the next one at 0.
+            const bool isDigit = kind == kDigit, isSep = kind == kSeparator;
+            const bool fits = value < kTooBig;
+            params_.field[isSep ? std::min(field, ParamList::kKept) : ParamList::kKept] =
+                fits ? int32_t(value) : 0;
+            firstFits &= !(isSep & (field == 0)) | fits;  // true until the first field ends
+            field += isSep;
+            question |= kind == kQuestion;
+            const int64_t more = std::min<int64_t>(value * 10 + (b - '0'), kTooBig);
+            value = isDigit ? more : isSep ? 0 : kTooBig;
+        }
+        EscLength = len;
+        field_ = field;
+        value_ = value;
+        params_.question = question;
+        params_.firstFits = firstFits;
+        return p;
     }
 
     // End of a sequence: accepted, or rejected and returned as text.
@@ -126,6 +173,16 @@ class VtFilter final : public ByteFilter {
     void Index();
     void NextLine();
     void ReverseIndex();
+
+    // What each byte is inside the parameters: 0 for any that ends them.
+    enum : uint8_t { kDigit = 1, kSeparator = 2, kQuestion = 3 };
+    static constexpr auto kParameterKind = [] {
+        std::array<uint8_t, 256> t{};
+        for (int c = '0'; c <= '9'; ++c) t[size_t(c)] = kDigit;
+        t[';'] = kSeparator;
+        t['?'] = kQuestion;
+        return t;
+    }();
 
     // The parameters are read as their bytes arrive, so the handlers find numbers.
     static constexpr int64_t kTooBig = int64_t(INT32_MAX) + 1;  // any value past 32 bits
