@@ -1,7 +1,7 @@
 // The whole receive pipeline (VtFilter, graphics stage, PutChar, text layer, graphics layer) on
 // arbitrary received bytes. Traps when a screen invariant breaks, when an answer leaves while
 // offline or too long, or when painting in chunks gives other pixels than painting once at the
-// end.
+// end, or when bytes taken one at a time leave another state than the same bytes fed whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -110,6 +110,12 @@ NO_COVERAGE void CheckSame(Rig& a, Rig& b) {
     const Screen& x = a.term->screen;
     const Screen& y = b.term->screen;
     if (x.CursorCol != y.CursorCol || x.CursorRow != y.CursorRow) __builtin_trap();
+    if (!(x.Attributes == y.Attributes) || x.LastOutChar != y.LastOutChar) __builtin_trap();
+    const VtFilter& v = a.term->vt;
+    const VtFilter& w = b.term->vt;
+    if (v.InEscape != w.InEscape || v.EscLength != w.EscLength ||
+        std::memcmp(v.EscBuffer, w.EscBuffer, size_t(v.EscLength)) != 0)
+        __builtin_trap();
     for (int r = 1; r <= kRows; ++r)
         if (x.TextRow(r) != y.TextRow(r)) __builtin_trap();
     // The picture is composed from the two layers alone, so equal layers show equal pictures;

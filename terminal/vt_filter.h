@@ -100,7 +100,8 @@ class VtFilter final : public ByteFilter {
         if (EscBuffer[1] != '[') return p;
         int len = EscLength, field = field_;
         int64_t value = value_;
-        bool question = params_.question, firstFits = params_.firstFits;
+        bool question = params_.question;  // firstFits counts only for a single field, which
+                                           // the final byte ends
         for (; p < end && len < 250; ++p) {
             const uint8_t b = *p;
             const uint8_t kind = kParameterKind[b];
@@ -112,7 +113,6 @@ class VtFilter final : public ByteFilter {
             const bool fits = value < kTooBig;
             params_.field[isSep ? std::min(field, ParamList::kKept) : ParamList::kKept] =
                 fits ? int32_t(value) : 0;
-            firstFits &= !(isSep & (field == 0)) | fits;  // true until the first field ends
             field += isSep;
             question |= kind == kQuestion;
             const int64_t more = std::min<int64_t>(value * 10 + (b - '0'), kTooBig);
@@ -122,7 +122,6 @@ class VtFilter final : public ByteFilter {
         field_ = field;
         value_ = value;
         params_.question = question;
-        params_.firstFits = firstFits;
         return p;
     }
 

@@ -1,6 +1,7 @@
 // Plays the transcript files beside this source (README.md there describes them). Every case
-// runs twice on a fresh terminal: once one pump tick per PUSH line, once one tick per byte, and
-// each run must meet every expectation. A failure names the fixture file and line.
+// runs three times on a fresh terminal: one pump tick per PUSH line, one tick per byte, and fed
+// straight a PUSH at a time; each run must meet every expectation. A failure names the fixture
+// file and line.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -328,10 +329,14 @@ std::string Pos(int x, int y) {
 }
 
 // Plays one case; on the first unmet expectation reports it and returns false.
-bool Play(const std::string& file, const Case& c, bool byteByByte) {
+enum class Feeding { TickPerPush, TickPerByte, Straight };
+
+bool Play(const std::string& file, const Case& c, Feeding feeding) {
     auto f = std::make_unique<TerminalFixture>();
     size_t sentChecked = 0;
-    const char* how = byteByByte ? "fed byte by byte" : "fed a tick per PUSH";
+    const char* how = feeding == Feeding::TickPerPush   ? "fed a tick per PUSH"
+                      : feeding == Feeding::TickPerByte ? "fed byte by byte"
+                                                        : "fed straight, a PUSH at a time";
     auto fail = [&](int line, const std::string& expected, const std::string& got) {
         ADD_FAILURE_AT(file.c_str(), line)
             << file << ":" << line << ": expected " << expected << ", got " << got << "  ["
@@ -341,10 +346,12 @@ bool Play(const std::string& file, const Case& c, bool byteByByte) {
         std::string want, got;
         switch (st.op) {
             case Op::Push:
-                if (!byteByByte) {
+                if (feeding == Feeding::TickPerPush) {
                     f->Receive(st.bytes);
-                } else {
+                } else if (feeding == Feeding::TickPerByte) {
                     for (char b : st.bytes) f->Receive(std::string_view(&b, 1));
+                } else {
+                    f->Feed(st.bytes);  // as captures and benchmarks are, bytes in hand
                 }
                 continue;
             case Op::Offline: f->send.link = kLinkOffline; continue;
@@ -412,7 +419,8 @@ void PlayScript(const Script& s) {
     if (!s.errors.empty()) return;
     // One report per case: when the whole feed already differs, the byte feed adds nothing.
     for (const Case& c : s.cases)
-        if (Play(s.file, c, false)) Play(s.file, c, true);
+        if (Play(s.file, c, Feeding::TickPerPush) && Play(s.file, c, Feeding::TickPerByte))
+            Play(s.file, c, Feeding::Straight);
 }
 
 void PlayText(const char* file, const char* text) {
