@@ -63,10 +63,18 @@ class ReceivePump {
     // text and the parameters of control sequences taken whole.
     void PipeBlock(const uint8_t* p, const uint8_t* end) {
         while (p < end) {
-            // Printable text outside any sequence is what PipeByte hands straight to PutChar.
-            if (!vt_.InEscape && !gfx_.GfxSkipLF && !gfx_.GfxCollecting) {
-                p = screen_.PutPrintable(p, end);
-                if (p == end) return;
+            if (!vt_.InEscape) {
+                // Printable text outside any sequence is what PipeByte hands straight to PutChar.
+                const uint8_t b = *p;
+                if (b >= 0x20 && b < 0x7F && !gfx_.GfxSkipLF && !gfx_.GfxCollecting) {
+                    p = screen_.PutPrintable(p, end);
+                    continue;
+                }
+                if (b != 0x1B) {
+                    PipeByte(b);
+                    ++p;
+                    continue;
+                }
             }
             const uint8_t* q = vt_.CollectRun(p, end);  // never an ENQ, which comes first
             if (q == p) {

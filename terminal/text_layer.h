@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -60,10 +61,8 @@ class TextLayer {
                   uint8_t style, Pixel fg, Pixel bg) {
         const int at = phys_[row] * kCols + col;
         const uint32_t keyBits = GlyphKey(0, style, placementId_);
-        for (int i = 0; i < n; ++i) {
-            cells_[at + i] = Cell{fg, bg, glyphMap[text[i]] | keyBits};
-            dirty_[at + i] = 1;  // a few cells at a time: cheaper than a call to memset
-        }
+        for (int i = 0; i < n; ++i) cells_[at + i] = Cell{fg, bg, glyphMap[text[i]] | keyBits};
+        std::memset(&dirty_[at], 1, size_t(n));
         rowDirty_[phys_[row]] = 1;
         anyDirty_ = true;
     }
