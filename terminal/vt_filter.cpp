@@ -320,10 +320,28 @@ constexpr RenditionEffect EffectOf(int v) {
     return e;
 }
 
+// The same effect on the attributes packed in two words, so that a value costs two ands and
+// three ors: the colours as two 32-bit lanes (text low), and style, dim and reverse as bytes.
+struct PackedEffect {
+    uint64_t colourKeep, colour, defaultFore;
+    uint32_t flagKeep, flag;
+};
+
+constexpr uint64_t Lanes(int8_t low, int8_t high) {
+    return uint64_t(uint32_t(int32_t(low))) | uint64_t(uint32_t(int32_t(high))) << 32;
+}
+constexpr uint32_t Flags(uint8_t style, bool dim, bool reverse) {
+    return uint32_t(style) | uint32_t(dim) << 8 | uint32_t(reverse) << 16;
+}
+constexpr PackedEffect Pack(const RenditionEffect& e) {
+    return {Lanes(e.foreKeep, e.backKeep), Lanes(e.fore, e.back), Lanes(e.defaultFore, 0),
+            Flags(e.styleKeep, e.dimKeep, e.reverseKeep), Flags(e.style, e.dim, e.reverse)};
+}
+
 constexpr int kLastRendition = 50;  // stands for every value from 50 on, all ignored
 constexpr auto kRenditions = [] {
-    std::array<RenditionEffect, kLastRendition + 1> t{};
-    for (int v = 0; v <= kLastRendition; ++v) t[size_t(v)] = EffectOf(v);
+    std::array<PackedEffect, kLastRendition + 1> t{};
+    for (int v = 0; v <= kLastRendition; ++v) t[size_t(v)] = Pack(EffectOf(v));
     return t;
 }();
 }  // namespace
@@ -334,14 +352,14 @@ bool VtFilter::SelectRendition(Params p) {
     if (count < 0) return false;
     // Applied in order to a copy that then replaces the attributes whole.
     Screen& s = screen_;
-    CharAttributes a = s.Attributes;
+    const CharAttributes& a = s.Attributes;
+    uint64_t colours = uint64_t(uint32_t(a.ForeColour)) | uint64_t(uint32_t(a.BackColour)) << 32;
+    uint32_t flags = Flags(a.FontStyle, a.DimAttr, a.ReverseAttr);
+    const uint64_t defaultFore = uint32_t(s.DefaultFore);
     auto apply = [&](uint32_t v) {  // v never negative
-        const RenditionEffect& e = kRenditions[std::min<uint32_t>(v, kLastRendition)];
-        a.ForeColour = (a.ForeColour & e.foreKeep) | e.fore | (s.DefaultFore & e.defaultFore);
-        a.BackColour = (a.BackColour & e.backKeep) | e.back;
-        a.FontStyle = uint8_t((a.FontStyle & e.styleKeep) | e.style);
-        a.DimAttr = (a.DimAttr & e.dimKeep) | e.dim;
-        a.ReverseAttr = (a.ReverseAttr & e.reverseKeep) | e.reverse;
+        const PackedEffect& e = kRenditions[std::min<uint32_t>(v, kLastRendition)];
+        colours = (colours & e.colourKeep) | e.colour | (defaultFore & e.defaultFore);
+        flags = (flags & e.flagKeep) | e.flag;
     };
     // The first fields always, those past the count as the ignored value: a loop of one to
     // three rounds, as most renditions have, would end at a different round each time.
@@ -349,7 +367,8 @@ bool VtFilter::SelectRendition(Params p) {
     for (int i = 0; i < kAlways; ++i)
         apply(i < p.count ? uint32_t(p.field[i]) : i == 0 ? 0 : kLastRendition);
     for (int i = kAlways + 1; i <= count; ++i) apply(uint32_t(vtparams::Field(p, i)));
-    s.Attributes = a;
+    s.Attributes = {int(uint32_t(colours)), int(uint32_t(colours >> 32)), uint8_t(flags),
+                    bool((flags >> 8) & 1), bool((flags >> 16) & 1)};
     return true;
 }
 
