@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -102,7 +103,8 @@ class VtFilter final : public ByteFilter {
         int64_t value = value_;
         bool question = params_.question;  // firstFits counts only for a single field, which
                                            // the final byte ends
-        for (; p < end && len < 250; ++p) {
+        const uint8_t* stop = p + std::min<ptrdiff_t>(end - p, 250 - len);  // room kept
+        for (; p < stop; ++p) {
             const uint8_t b = *p;
             const uint8_t kind = kParameterKind[b];
             if (kind == 0) break;
