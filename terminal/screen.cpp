@@ -179,11 +179,10 @@ const uint8_t* Screen::PutPrintable(const uint8_t* p, const uint8_t* end) {
         // The rest of the run that fits on the row, as PutChar's own fast path would draw it.
         const int col = CursorCol, row = CursorRow;
         const uint8_t* stop = p + std::min<ptrdiff_t>(kCols + 1 - col, end - p);
-        uint8_t* cell = &ScreenText[row - 1][col - 1];
-        const uint8_t* q = p;
-        do *cell++ = *q++;  // stored as it is found: a few bytes, not worth a call to memcpy
-        while (q < stop && printable(*q));
+        const uint8_t* q = p + 1;
+        while (q < stop && printable(*q)) ++q;
         const int n = int(q - p);
+        std::memcpy(&ScreenText[row - 1][col - 1], p, size_t(n));
         if (!RxOverload) {
             Pixel text, ground;
             ResolveColours(text, ground);
