@@ -1,7 +1,8 @@
-// The whole receive pipeline (VtFilter, graphics stage, PutChar, text layer, graphics layer) on
-// arbitrary received bytes. Traps when a screen invariant breaks, when an answer leaves while
-// offline or too long, or when painting in chunks gives other pixels than painting once at the
-// end, or when bytes taken one at a time leave another state than the same bytes fed whole.
+// The whole receive pipeline (VtFilter, graphics stage, PutChar, text and graphics layers,
+// compositing) on arbitrary received bytes. Traps when a screen invariant breaks, when an answer
+// leaves while offline or too long, or when painting in chunks gives other pixels than painting
+// once at the end, or when bytes taken one at a time leave another state than the same bytes fed
+// whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "core/host.h"
+#include "pipeline/compose.h"
 #include "pipeline/terminal.h"
 #include "support/fake_clock.h"
 #include "terminal/text_layer.h"
@@ -26,10 +28,12 @@ class CheckingSend final : public SendPath {
     bool SendString(std::string_view s) override {
         if (!connected || s.empty() || s.size() > 255) __builtin_trap();
         sent += s.size();
+        for (char c : s) hash = (hash ^ uint8_t(c)) * 16777619u;
         return true;
     }
     bool connected = false;
     size_t sent = 0;
+    uint32_t hash = 2166136261u;  // of every byte answered, in order
 };
 
 // The parts that hold no state between inputs (the clock never moves, the ring stays empty)
@@ -45,6 +49,7 @@ struct Rig {
     void Start(bool connected, bool overload, int cellW, int cellH) {
         send.connected = connected;
         send.sent = 0;
+        send.hash = 2166136261u;
         size_ = SizeIndex(cellW, cellH);
         term.emplace(clock, *rx, send);
         term->screen.Layer() = std::move(text[size_]);
@@ -71,6 +76,7 @@ struct Rig {
     std::optional<Terminal> term;
     std::unique_ptr<TextLayer[]> text = std::make_unique<TextLayer[]>(kSizes);
     Bitmap graphics;
+    Bitmap picture;
     int size_ = 0;
 };
 
@@ -111,10 +117,19 @@ NO_COVERAGE void CheckSame(Rig& a, Rig& b) {
     const Screen& y = b.term->screen;
     if (x.CursorCol != y.CursorCol || x.CursorRow != y.CursorRow) __builtin_trap();
     if (!(x.Attributes == y.Attributes) || x.LastOutChar != y.LastOutChar) __builtin_trap();
+    if (x.InsertMode != y.InsertMode || x.CursorEnabled != y.CursorEnabled ||
+        x.ScrollTop != y.ScrollTop || x.ScrollBottom != y.ScrollBottom ||
+        x.BellPending.load() != y.BellPending.load())
+        __builtin_trap();
     const VtFilter& v = a.term->vt;
     const VtFilter& w = b.term->vt;
-    if (v.InEscape != w.InEscape || v.EscLength != w.EscLength ||
+    if (v.InEscape != w.InEscape || v.EscLength != w.EscLength || v.MouseMode != w.MouseMode ||
         std::memcmp(v.EscBuffer, w.EscBuffer, size_t(v.EscLength)) != 0)
+        __builtin_trap();
+    const GfxFilter& c = a.term->gfx;
+    const GfxFilter& d = b.term->gfx;
+    if (c.GfxCollecting != d.GfxCollecting || c.GfxSkipLF != d.GfxSkipLF ||
+        c.GfxLength != d.GfxLength || std::memcmp(c.GfxBuffer, d.GfxBuffer, size_t(c.GfxLength)))
         __builtin_trap();
     for (int r = 1; r <= kRows; ++r)
         if (x.TextRow(r) != y.TextRow(r)) __builtin_trap();
@@ -130,7 +145,9 @@ NO_COVERAGE void CheckSame(Rig& a, Rig& b) {
     const GraphicsLayer& g = a.term->graphics;
     const GraphicsLayer& h = b.term->graphics;
     if (g.Visible != h.Visible || g.bitmap.pixels != h.bitmap.pixels) __builtin_trap();
-    if (a.send.sent != b.send.sent) __builtin_trap();
+    if (a.send.sent != b.send.sent || a.send.hash != b.send.hash) __builtin_trap();
+    // Compositing runs too, under the sanitizers, at every cell size, shown or hidden.
+    ComposeScreen(t, g.Visible ? &g.bitmap : nullptr, a.picture);
 }
 
 // A hash of the input picks which inputs are also painted whole, so the choice is the same
@@ -166,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t off = 0; off < size; off += chunk) {
         size_t n = std::min(chunk, size - off);
         for (size_t i = 0; i < n; ++i) {
-            term.pump.PipeByte(data[off + i]);  // as the tick takes them from the ring
+            term.pump.PipeByte(data[off + i]);  // the byte path the tick takes from the ring
             CheckCursor(term.screen);
         }
         term.screen.Layer().Flush();

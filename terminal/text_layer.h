@@ -140,7 +140,8 @@ class TextLayer {
     int cellH_ = 16;
     GlyphRasterizer* rasterizer_ = nullptr;
     // kRows bands of cellH_ pixel rows, in physical order, from the first 64-byte boundary of
-    // the store on.
+    // the store on. A copy of a layer keeps the offset of the store it was copied from, so its
+    // rows may start elsewhere: painting checks alignment where it relies on it.
     Bitmap bandStore_;
     size_t bandFirst_ = 0;
     int bandW_ = 0;

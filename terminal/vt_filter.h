@@ -31,7 +31,7 @@ struct ParamList {
     std::string_view text;
     int count = 0;                  // number of fields: 0 for empty text, else the ";" plus 1
     bool question = false;          // a "?" somewhere
-    bool firstFits = true;          // the first field holds digits only and fits 32 bits
+    bool firstFits = true;          // with one field: it holds digits only and fits 32 bits
     int32_t field[kKept + 1] = {};  // empty, missing or out-of-range fields are 0; the last
                                     // is spare, where fields past kKept may be written
 };

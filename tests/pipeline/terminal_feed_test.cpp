@@ -13,8 +13,9 @@ namespace {
 
 class RecordingLog final : public LogSink {
   public:
-    bool Append(uint8_t ch, bool) override {
+    bool Append(uint8_t ch, bool flush) override {
         text += char(ch);
+        if (flush) text += "<flush>";
         return true;
     }
     void Close() override {}
@@ -98,7 +99,8 @@ TEST(TerminalFeed, WholeBlocksCutAnywhereMatchThePumpsBytePath) {
         {"renditions and modes",
          "\x1b[1;31;42mab\x1b[0;7;30mcd\x1b[2;4;39;49me\x1b[mf\x1b[;mg\x1b[?25l\x1b[?1000h"
          "\x1b[4h\x1b[4lh\x1b[" +
-             Repeat("1;", 20) + "31mi\x1b[" + Repeat("0;", 17) + "32mj",
+             Repeat("1;", 20) + "31mi\x1b[" + Repeat("0;", 17) + "32mj\x1b[" + Repeat("0;", 15) +
+             "1;4;7mk",  // the 16th, 17th and 18th fields each act
          {}},
         {"malformed parameters come back as text",
          "\x1b[1;?mA\x1b[?mB\x1b[3;4;5HC\x1b[99999999999;5HD\x1b[2;2;2rE\x1b[7xF\x1b[6n\x1b[?"
