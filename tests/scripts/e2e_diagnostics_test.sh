@@ -25,21 +25,7 @@ pids+=($app)
 win=$(wait_window "^Graphical VT Terminal") || fail "the main window never showed its caption"
 
 # Connect through the dialog, typing the pty's path.
-xdotool mousemove --window "$win" 300 200 click 3
-sleep 0.4
-xdotool key Down Return
-dlg=$(wait_window "^Connect \. \. \.$") || fail "the connect dialog did not open"
-sleep 0.3
-eval "$(xdotool getwindowgeometry --shell "$dlg" | sed 's/^/DLG_/')"
-xdotool mousemove --window "$dlg" $((DLG_WIDTH - 84)) 21 click 1
-sleep 0.2
-xdotool mousemove --window "$dlg" 150 21 click 1
-xdotool key ctrl+a
-xdotool type --delay 10 "$work/link"
-sleep 0.3
-xdotool mousemove --window "$dlg" $((DLG_WIDTH - 52)) $((DLG_HEIGHT - 23)) click 1
-wait_window "^$work/link:38400   Graphical VT Terminal" >/dev/null ||
-  fail "not connected to $work/link"
+e2e_connect
 
 pick_codes() {  # diagnostics (third from the bottom) -> "VT and GFX codes"
   xdotool mousemove --window "$win" 300 200 click 3

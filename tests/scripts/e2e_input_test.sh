@@ -56,24 +56,11 @@ xdotool windowfocus "$win" 2>/dev/null || true
 xdotool key Caps_Lock
 cursor_is 'rgb(255,0,0)' || fail "the cursor block is not red once Caps Lock is off"
 
-# CONNECT through the menu and the dialog, with the pty's path typed in.
-xdotool mousemove --window "$win" 300 200 click 3
-sleep 0.4
-xdotool key Down Return
-dlg=$(wait_window "^Connect \. \. \.$") || fail "the connect dialog did not open"
-sleep 0.3
-eval "$(xdotool getwindowgeometry --shell "$dlg" | sed 's/^/DLG_/')"
-xdotool mousemove --window "$dlg" $((DLG_WIDTH - 84)) 21 click 1
-sleep 0.2
-xdotool mousemove --window "$dlg" 150 21 click 1
-xdotool key ctrl+a
-xdotool type --delay 10 "$work/link"
-sleep 0.2
+# CONNECT through the menu and the dialog, with the pty's path typed in; the board side
+# records what arrives.
 timeout 90 cat "$work/board" >"$work/rx.bin" &
 pids+=($!)
-xdotool mousemove --window "$dlg" $((DLG_WIDTH - 52)) $((DLG_HEIGHT - 23)) click 1
-wait_window "^$work/link:38400   Graphical VT Terminal" >/dev/null ||
-  fail "not connected to $work/link"
+e2e_connect
 xdotool windowfocus "$win" 2>/dev/null || true
 
 # A hot key as a hand types it: the key goes up while the modifier is still held (xdotool's

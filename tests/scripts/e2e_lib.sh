@@ -5,6 +5,8 @@
 #   e2e_require TOOL...        skip (77) without Xvfb, fail without a TOOL
 #   e2e_start_xvfb WxHxD [ARG...]
 #   e2e_start_cable            $work/link for Pelmora, $work/board for the test
+#   menu X Y KEY...            keys in the popup menu opened at (X, Y) of $win (of process $app)
+#   e2e_connect                CONNECT from the menu, $work/link typed into the dialog, OK
 # Scripts may define e2e_cleanup_extra and e2e_fail_extra before sourcing.
 
 e2e_require() {
@@ -67,4 +69,47 @@ e2e_start_cable() {  # Pelmora opens one end, the test plays the board on the ot
   pids+=($!)
   e2e_pair() { [ -e "$work/link" ] && [ -e "$work/board" ]; }
   until_true e2e_pair || fail "socat made no pty pair"
+}
+
+app_windows() { xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l; }
+focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+menu() {  # x y keys...: the popup menu, which shows as one more window of the app
+  local before x=$1 y=$2
+  shift 2
+  before=$(app_windows)
+  xdotool mousemove --window "$win" "$x" "$y" click 3
+  until_true test "$(app_windows)" -gt "$before" || fail "the popup menu did not open"
+  sleep 0.2
+  xdotool key "$@"
+}
+
+e2e_connect() {  # CONNECT from the popup menu, the pty's path typed into the dialog, then OK
+  local dlg port_box
+  menu 300 200 Down Return
+  dlg=$(wait_window "^Connect \. \. \.$") || fail "the connect dialog did not open"
+  until_true focused "$dlg" || fail "the connect dialog did not take the keyboard"
+  sleep 0.3
+  eval "$(xdotool getwindowgeometry --shell "$dlg" | sed 's/^/DLG_/')"
+  port_box="200x20+$((DLG_X + 90))+$((DLG_Y + 11))"
+  import -window root -crop "$port_box" "$work/port_before.png"
+  # Tick "edit", type the pty's path over the listed port, and make sure it took: the list
+  # holds the machine's own ports, which a test must never open.
+  xdotool mousemove --window "$dlg" $((DLG_WIDTH - 84)) 21 click 1
+  sleep 0.2
+  xdotool mousemove --window "$dlg" 150 21 click 1
+  xdotool key ctrl+a
+  xdotool type --delay 10 "$work/link"
+  typed_port() {
+    import -window root -crop "$port_box" "$work/port_after.png"
+    local changed
+    changed=$(compare -metric AE "$work/port_before.png" "$work/port_after.png" null: 2>&1 || true)
+    [ "${changed%% *}" != "0" ]
+  }
+  if ! until_true typed_port; then
+    kill "$app"
+    fail "the port name could not be typed into the dialog; not pressing OK"
+  fi
+  xdotool mousemove --window "$dlg" $((DLG_WIDTH - 52)) $((DLG_HEIGHT - 23)) click 1
+  wait_window "^$work/link:38400   Graphical VT Terminal" >/dev/null ||
+    fail "not connected to $work/link"
 }

@@ -30,24 +30,17 @@ wait_window() {  # name pattern -> a visible window's id
 geometry() {  # window -> WIN_WIDTH, WIN_HEIGHT ...
   eval "$(xdotool getwindowgeometry --shell "$1" | sed 's/^/WIN_/')"
 }
-app_windows() { xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l; }
-menu() {  # keys after opening the popup menu, which shows as one more window of the app
-  local before
-  before=$(app_windows)
-  xdotool mousemove --window "$win" 200 150 click 3
-  until_true test "$(app_windows)" -gt "$before" || fail "the popup menu did not open"
-  sleep 0.2
-  xdotool key "$@"
+menu_keys() {  # keys in the popup menu opened at the same place each time
+  menu 200 150 "$@"
   sleep 0.2
 }
-focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 closed() { ! kill -0 "$app" 2>/dev/null; }
 no_window() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 width_above() { geometry "$win"; [ "$WIN_WIDTH" -gt "$1" ]; }
 width_is() { geometry "$win"; [ "$WIN_WIDTH" -eq "$1" ]; }
 red_above() { reds=$(red_text "$1" "$2"); [ "$reds" -gt "$3" ]; }
 exit_app() {
-  menu Up Up Return  # "exit", just above the makers' notice
+  menu_keys Up Up Return  # "exit", just above the makers' notice
   until_true closed || fail "the window did not close"
   wait "$app" || fail "pelmora64 exited with status $?"
 }
@@ -69,9 +62,9 @@ geometry "$win"
 # Items counted from the bottom: the makers' notice, exit, diagnostics, clear/reset, palette
 # editor, dimmable text, font colour, screen font.
 # "font colour", then "Red", its first item.
-menu Up Up Up Up Up Up Up Right Return
+menu_keys Up Up Up Up Up Up Up Right Return
 # "screen font": the dialog lists the fixed-pitch fonts; take the first at 14 points.
-menu Up Up Up Up Up Up Up Up Return
+menu_keys Up Up Up Up Up Up Up Up Return
 dlg=$(wait_window "^Select Screen Font$") || fail "the font dialog did not open"
 until_true focused "$dlg" || fail "the font dialog did not take the keyboard"
 sleep 0.3

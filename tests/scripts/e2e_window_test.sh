@@ -27,48 +27,10 @@ eval "$(xdotool getwindowgeometry --shell "$win" | sed 's/^/WIN_/')"
 ox=4
 oy=$((WIN_HEIGHT - 4 - 24 * ch))
 
-app_windows() { xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l; }
-menu() {  # x y keys...: the popup menu, which shows as one more window of the app
-  local before x=$1 y=$2
-  shift 2
-  before=$(app_windows)
-  xdotool mousemove --window "$win" "$x" "$y" click 3
-  until_true test "$(app_windows)" -gt "$before" || fail "the popup menu did not open"
-  sleep 0.2
-  xdotool key "$@"
-}
-focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
-
-# CONNECT from the popup menu opens the dialog.
-menu 300 200 Down Return
-dlg=$(wait_window "^Connect \. \. \.$") || fail "the connect dialog did not open"
-until_true focused "$dlg" || fail "the connect dialog did not take the keyboard"
-sleep 0.3
-eval "$(xdotool getwindowgeometry --shell "$dlg" | sed 's/^/DLG_/')"
-port_box="200x20+$((DLG_X + 90))+$((DLG_Y + 11))"
-import -window root -crop "$port_box" "$work/port_before.png"
-
-# Tick "edit", type the pty's path over the listed port, and make sure it took: the list
-# holds the machine's own ports, which this test must never open.
-xdotool mousemove --window "$dlg" $((DLG_WIDTH - 84)) 21 click 1
-sleep 0.2
-xdotool mousemove --window "$dlg" 150 21 click 1
-xdotool key ctrl+a
-xdotool type --delay 10 "$work/link"
-typed_port() {
-  import -window root -crop "$port_box" "$work/port_after.png"
-  changed=$(compare -metric AE "$work/port_before.png" "$work/port_after.png" null: 2>&1 || true)
-  [ "${changed%% *}" != "0" ]
-}
-if ! until_true typed_port; then
-  kill "$app"
-  fail "the port name could not be typed into the dialog; not pressing OK"
-fi
+# CONNECT from the popup menu and the dialog; the board side records what is typed.
 timeout 120 cat "$work/board" >"$work/typed.bin" &
 pids+=($!)
-xdotool mousemove --window "$dlg" $((DLG_WIDTH - 52)) $((DLG_HEIGHT - 23)) click 1
-wait_window "^$work/link:38400   Graphical VT Terminal" >/dev/null ||
-  fail "not connected to $work/link"
+e2e_connect
 
 # The board sends text and graphics: a green line and a circle.
 printf 'Hello from the board\r\n\020INK 0,255,0,3\r\020LINE 10,10,300,200\r\020ARC 200,100,400,300,0,360\r' \
