@@ -1,6 +1,8 @@
 #include "settings/config_file.h"
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,17 +77,53 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
-// Writes `bytes` to a fresh file in the target's folder and renames it over the target.
-bool ReplaceFile(const std::string& path, const std::string& bytes) {
+// Writes `bytes` to a fresh file in the target's folder, with the old file's permission bits
+// and owner when there is one, and renames it over the target. False with `errno` of the step
+// that failed.
+bool ReplaceFile(const std::string& path, const std::string& bytes, const struct stat* old) {
     const std::string temp = path + ".new-" + std::to_string(::getpid());
     ::unlink(temp.c_str());  // a leftover of a crash
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = true;
+    if (old) {
+        // Only root may give a file away; for anyone else the owner is already right.
+        if (::geteuid() == 0) (void)!::fchown(fd, old->st_uid, old->st_gid);
+        ok = ::fchmod(fd, old->st_mode & 07777) == 0;
+    }
+    ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
+    if (!ok) {
+        const int failed = errno;
+        ::unlink(temp.c_str());
+        errno = failed;
+    }
     return ok;
+}
+
+// Overwrites the file itself: for a folder that takes no new file.
+bool WriteInPlace(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && WriteAll(fd, bytes) &&
+              ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    return ok;
+}
+
+// Whether the existing file may be replaced: it must be a regular file that this user can both
+// read and write. A file that failed to be read at start-up is thus never overwritten with the
+// defaults, and a read-only one is never replaced behind the user's back.
+bool MayReplace(const std::string& path, const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) return false;
+    for (int mode : {O_RDONLY, O_WRONLY}) {
+        const int fd = ::open(path.c_str(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return false;
+        ::close(fd);
+    }
+    return true;
 }
 
 }  // namespace
@@ -95,17 +133,49 @@ void UseDefaultPalette(Settings& s) {
     if (s.SwapBW) SwapBlackWhite(s.Palette);
 }
 
-std::string ConfigFilePath(const char* xdgConfigHome, const char* home, std::string_view title) {
+std::string AccountHome() {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::string buf(size > 0 ? size_t(size) : 16384, '\0');
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    while (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == ERANGE &&
+           buf.size() < (1u << 20))
+        buf.resize(buf.size() * 2);
+    if (!found || !found->pw_dir || found->pw_dir[0] != '/') return "";
+    return found->pw_dir;
+}
+
+std::string ConfigFilePath(const char* xdgConfigHome, const char* home,
+                           std::string_view accountHome, std::string_view title) {
     const std::string t(title);
+    auto folder = [](std::string_view p) {
+        while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+        return std::string(p);
+    };
     std::string base;
     if (xdgConfigHome && xdgConfigHome[0] == '/')
-        base = xdgConfigHome;
-    else if (home && *home)
-        base = std::string(home) + "/.config";
+        base = folder(xdgConfigHome);
+    else if (home && home[0] == '/')
+        base = folder(home) + "/.config";
+    else if (!accountHome.empty() && accountHome[0] == '/')
+        base = folder(accountHome) + "/.config";
     else
-        return "~/.config/" + t + ".cfg";
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
+        return "";
+    if (base == "/") base.clear();  // no "//" after the root
     return base + "/" + t + "/" + t + ".cfg";
+}
+
+std::string ResolveLinks(const std::string& path) {
+    std::filesystem::path p(path);
+    for (int hops = 0; hops < 40; ++hops) {  // the kernel's own limit on a chain of links
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::error_code ec;
+        const std::filesystem::path to = std::filesystem::read_symlink(p, ec);
+        if (ec) break;
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    return p.lexically_normal().string();
 }
 
 bool LoadConfigText(std::string_view text, Settings& s) {
@@ -167,8 +237,6 @@ bool LoadConfigText(std::string_view text, Settings& s) {
 
 bool LoadConfig(const std::string& path, Settings& s) {
     std::string text;
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return false;
     return ReadWholeFile(path, text) && LoadConfigText(text, s);
 }
 
@@ -197,7 +265,12 @@ std::string ConfigText(const Settings& s) {
 }
 
 void SaveConfig(const std::string& path, const Settings& s, Dialogs& dialogs) {
-    std::string dir = std::filesystem::path(path).parent_path().string();
+    if (path.empty()) {
+        std::fputs("Pelmora64: no home folder, so the settings are not saved\n", stderr);
+        return;
+    }
+    const std::string target = ResolveLinks(path);
+    std::string dir = std::filesystem::path(target).parent_path().string();
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     std::error_code ec;
     if (!dir.empty()) {
@@ -207,8 +280,17 @@ void SaveConfig(const std::string& path, const Settings& s, Dialogs& dialogs) {
             return;
         }
     }
-    if (!ReplaceFile(path, ConfigText(s)))
-        ShowFailure(dialogs, "Failed to write to config file:", path);
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    bool ok;
+    if (!exists)
+        ok = errno == ENOENT && ReplaceFile(target, ConfigText(s), nullptr);
+    else if (!MayReplace(target, st))
+        ok = false;
+    else
+        ok = ReplaceFile(target, ConfigText(s), &st) ||
+             ((errno == EACCES || errno == EPERM) && WriteInPlace(target, ConfigText(s)));
+    if (!ok) ShowFailure(dialogs, "Failed to write to config file:", path);
 }
 
 }  // namespace pelmora

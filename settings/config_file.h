@@ -19,11 +19,17 @@ inline constexpr int32_t kMaxFontUnits = 99;
 inline constexpr int32_t kMaxCellTuning = 99;
 inline constexpr size_t kMaxFontName = 255;
 
-// The per-user configuration file of the application `title`: $XDG_CONFIG_HOME (when set and
-// absolute) or HOME/.config, then title/title.cfg. The caller passes the environment in;
-// null or empty means unset.
+// The home folder of the user running the program as the password database gives it; empty
+// when it gives none, or a path that is not absolute.
+std::string AccountHome();
+
+// The per-user configuration file of the application `title`: $XDG_CONFIG_HOME when it is
+// absolute (a relative one is ignored, as the base-directory rule asks), else HOME/.config,
+// then title/title.cfg. HOME comes from the environment; when it is unset, empty or relative,
+// `accountHome` (AccountHome()) stands in. Never a relative path: with no home at all the
+// result is empty, and nothing is saved.
 std::string ConfigFilePath(const char* xdgConfigHome, const char* home,
-                           std::string_view title = kAppTitle);
+                           std::string_view accountHome, std::string_view title = kAppTitle);
 
 // Reads the file's text into `s`, storing each value as soon as it is read, so a damaged line
 // leaves what came before it in force. True only when all 33 lines were read.
@@ -33,9 +39,17 @@ bool LoadConfig(const std::string& path, Settings& s);
 
 // The 33 lines, each ended by CR LF, with the unswapped palette.
 std::string ConfigText(const Settings& s);
-// Creates the folder with its parents, then writes a temporary file beside the old one and
-// renames it over, so a crash or a full disk never leaves half a file. Failures are reported
-// through `dialogs`.
+// A symbolic link is followed to the file it names, so a linked file is updated and the link
+// stays. Creates the folder with its parents, then writes a temporary file beside the file and
+// renames it over, with the old file's permission bits, so a crash or a full disk never leaves
+// half a file. A file that cannot be read, cannot be written or is not a regular file (a FIFO,
+// a device) is left as it is and the failure reported; in a folder that cannot take the
+// temporary file a writable file is written in place. Failures are reported through `dialogs`.
+// An empty path (no home folder) saves nothing and says so once on standard error.
 void SaveConfig(const std::string& path, const Settings& s, Dialogs& dialogs);
+
+// The file a path names, symbolic links followed; a dangling link gives the path it points
+// to, where the file will be made.
+std::string ResolveLinks(const std::string& path);
 
 }  // namespace pelmora

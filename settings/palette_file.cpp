@@ -7,10 +7,20 @@
 
 namespace pelmora {
 
-std::string PaletteFilePath(const std::string& exePath) {
+std::string PaletteBesideProgram(const std::string& exePath) {
     std::filesystem::path p(exePath);
     p.replace_extension(".pal");
     return p.string();
+}
+
+std::string PaletteFilePath(const std::string& configFilePath, const std::string& exePath) {
+    if (!configFilePath.empty()) {
+        const std::filesystem::path own =
+            std::filesystem::path(configFilePath).parent_path() / kPaletteFileName;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(own, ec)) return own.string();
+    }
+    return PaletteBesideProgram(exePath);
 }
 
 bool ReadPaletteText(std::string_view text, PaletteColours& palette) {

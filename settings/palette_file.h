@@ -1,5 +1,5 @@
-// The optional palette file next to the program: 16 colour values, one a line, each perhaps
-// followed by a space and a comment. Only ever read.
+// The optional palette file, in the configuration folder or next to the program: 16 colour values,
+// one a line, each perhaps followed by a space and a comment. Only ever read.
 #pragma once
 
 #include <string>
@@ -13,8 +13,16 @@ namespace pelmora {
 inline constexpr std::string_view kPaletteFileError =
     "\r      Error reading .PAL file, using default VT palette      \r";
 
+// The palette file's name in the configuration folder.
+inline constexpr std::string_view kPaletteFileName = "pelmora64.pal";
+
 // The program's path with ".pal" in place of its extension, or appended when it has none.
-std::string PaletteFilePath(const std::string& exePath);
+std::string PaletteBesideProgram(const std::string& exePath);
+
+// The file start-up reads: kPaletteFileName in the configuration file's folder when a regular
+// file is there (a user cannot put one beside an installed program), else the one beside the
+// program. An empty configuration path (no home) leaves only the latter.
+std::string PaletteFilePath(const std::string& configFilePath, const std::string& exePath);
 
 // The 16 entries as the file gives them (real colours, no swap); false when the text ends
 // before 16 entries or a value is not a colour.

@@ -1,6 +1,11 @@
 #include "settings/text_lines.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <limits>
 
 namespace pelmora {
@@ -73,24 +78,22 @@ bool ParseIntLiteral(std::string_view s, int64_t& value) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, size_t limit) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+    // Without blocking: a FIFO or a device in the file's place must not hang the reader, and
+    // only a regular file is read at all.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     bytes.clear();
     char buf[4096];
-    bool ok = true;
-    for (;;) {
-        size_t n = std::fread(buf, 1, sizeof buf, f);
-        bytes.append(buf, n);
-        if (bytes.size() >= limit) {
-            bytes.resize(limit);
-            break;
-        }
-        if (n < sizeof buf) {
-            ok = !std::ferror(f);
-            break;
-        }
+    while (ok && bytes.size() < limit) {
+        const ssize_t n = ::read(fd, buf, std::min(sizeof buf, limit - bytes.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        bytes.append(buf, size_t(n));
     }
-    std::fclose(f);  // errors on closing a file that was only read are of no interest
+    ::close(fd);  // errors on closing a file that was only read are of no interest
     return ok;
 }
 

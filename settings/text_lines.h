@@ -28,8 +28,9 @@ std::string_view CutCharacters(std::string_view s, size_t count);
 // blank. False when it is not such a literal or does not fit in 64 bits.
 bool ParseIntLiteral(std::string_view s, int64_t& value);
 
-// The file's bytes, or false when it cannot be read. Only the first `limit` bytes are read:
-// the settings files are a few dozen short lines.
+// The file's bytes, or false when it cannot be read or is not a regular file (a FIFO or a
+// device counts as no file, and opening it never waits). Only the first `limit` bytes are
+// read: the settings files are a few dozen short lines.
 bool ReadWholeFile(const std::string& path, std::string& bytes, size_t limit = 1 << 20);
 
 }  // namespace pelmora

@@ -134,10 +134,10 @@ TForm1::TForm1(const TForm1Setup& setup, QWidget* parent) : QWidget(parent) {
         ownConnectDialog_ = std::make_unique<QtConnectDialogRunner>(clock);
         connectDialog = ownConnectDialog_.get();
     }
-    const std::string configFile =
-        ConfigFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), Program::kTitle);
+    const std::string configFile = ConfigFilePath(
+        std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), AccountHome(), Program::kTitle);
     const std::string paletteFile =
-        PaletteFilePath(QCoreApplication::applicationFilePath().toStdString());
+        PaletteFilePath(configFile, QCoreApplication::applicationFilePath().toStdString());
     dialogs_ = setup.dialogs ? setup.dialogs : &ownDialogs_;
     opacity_ = setup.opacity ? setup.opacity : &ownOpacity_;
     Dialogs& dialogs = *dialogs_;

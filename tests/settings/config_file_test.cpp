@@ -1,10 +1,14 @@
 #include "settings/config_file.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,14 +68,31 @@ std::string SampleWith(int n, const std::string& text) {
     return Join(lines);
 }
 
-TEST(ConfigFilePath, FollowsXdgConfigHomeElseHome) {
-    EXPECT_EQ(ConfigFilePath("/x/conf", "/home/u"), "/x/conf/Pelmora64/Pelmora64.cfg");
-    EXPECT_EQ(ConfigFilePath("/x/conf/", "/home/u"), "/x/conf/Pelmora64/Pelmora64.cfg");
-    EXPECT_EQ(ConfigFilePath(nullptr, "/home/u"), "/home/u/.config/Pelmora64/Pelmora64.cfg");
-    EXPECT_EQ(ConfigFilePath("", "/home/u"), "/home/u/.config/Pelmora64/Pelmora64.cfg");
-    // A relative XDG_CONFIG_HOME is not a configuration folder.
-    EXPECT_EQ(ConfigFilePath("conf", "/home/u"), "/home/u/.config/Pelmora64/Pelmora64.cfg");
-    EXPECT_EQ(ConfigFilePath(nullptr, nullptr), "~/.config/Pelmora64.cfg");
+TEST(ConfigFilePath, FollowsXdgConfigHomeElseHomeElseThePasswordDatabase) {
+    struct Case {
+        const char *xdg, *home, *account, *path;
+    } cases[] = {
+        {"/x/conf", "/home/u", "/pw", "/x/conf/Pelmora64/Pelmora64.cfg"},
+        {"/x/conf/", "/home/u", "/pw", "/x/conf/Pelmora64/Pelmora64.cfg"},
+        {nullptr, "/home/u", "/pw", "/home/u/.config/Pelmora64/Pelmora64.cfg"},
+        {"", "/home/u/", "/pw", "/home/u/.config/Pelmora64/Pelmora64.cfg"},
+        // A relative XDG_CONFIG_HOME is not a configuration folder.
+        {"conf", "/home/u", "/pw", "/home/u/.config/Pelmora64/Pelmora64.cfg"},
+        // HOME unset, empty or relative: the password database's home.
+        {nullptr, nullptr, "/pw", "/pw/.config/Pelmora64/Pelmora64.cfg"},
+        {nullptr, "", "/pw", "/pw/.config/Pelmora64/Pelmora64.cfg"},
+        {"conf", "home/u", "/pw", "/pw/.config/Pelmora64/Pelmora64.cfg"},
+        {"/x/conf", nullptr, "", "/x/conf/Pelmora64/Pelmora64.cfg"},
+        // No home at all: no path, never "~" or one relative to the working folder.
+        {nullptr, nullptr, "", ""},
+        {"conf", "~", "pw", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ConfigFilePath(c.xdg, c.home, c.account), c.path)
+            << (c.xdg ? c.xdg : "unset") << " " << (c.home ? c.home : "unset") << " " << c.account;
+    const std::string account = AccountHome();
+    EXPECT_TRUE(account.empty() || account[0] == '/') << account;
+    EXPECT_EQ(ConfigFilePath(nullptr, nullptr, account).empty(), account.empty());
 }
 
 TEST(ConfigText, WritesTheThirtyThreeLinesWithCrLf) {
@@ -413,6 +434,165 @@ TEST_F(ConfigFileOnDisk, ControlCharactersInNamesCannotBreakTheFile) {
     EXPECT_TRUE(LoadConfig(path, t));
     EXPECT_EQ(t.SavedPort, "/dev/ttyS0");
     EXPECT_EQ(t.Palette, s.Palette);
+}
+
+// The save path as an ordinary user meets it. Root passes every permission check these cases
+// are about, so as root each save runs in a child process with the uid and gid of "nobody",
+// which then owns the fixture.
+constexpr uid_t kNobody = 65534;
+
+void OwnAll(const fs::path& dir, uid_t uid) {
+    (void)!::lchown(dir.c_str(), uid, uid);
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        (void)!::lchown(e.path().c_str(), uid, uid);
+}
+
+// The messages the save showed.
+std::string SaveAsUser(const fs::path& fixture, const std::string& path, const Settings& s) {
+    if (::geteuid() != 0) {
+        RecordingDialogs d;
+        SaveConfig(path, s, d);
+        return d.log;
+    }
+    OwnAll(fixture, kNobody);
+    int fds[2];
+    if (::pipe(fds) != 0) return "pipe failed";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(3);
+        RecordingDialogs d;
+        SaveConfig(path, s, d);
+        (void)!::write(fds[1], d.log.data(), d.log.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string log;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) log.append(buf, size_t(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the unprivileged save ran";
+    return log;
+}
+
+mode_t Mode(const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+size_t Entries(const fs::path& dir) {
+    return size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+TEST_F(ConfigFileOnDisk, SavePathTable) {
+    const std::string old = "v5testB\r\nthe user's own file\r\n";
+    const std::string written = ConfigText(Sample());
+    struct Case {
+        const char* name;
+        // Makes the fixture under `conf` (the folder of the path saved to) and `dots`.
+        std::function<void(const fs::path& conf, const fs::path& dots)> make;
+        bool saved;  // else the message, and nothing changed
+        fs::path (*target)(const fs::path& conf, const fs::path& dots);  // what is written
+        mode_t mode;         // the target's permission bits afterwards
+        size_t confEntries;  // no temporary file left behind
+    };
+    auto cfgIn = [](const fs::path& conf, const fs::path&) { return conf / "Pelmora64.cfg"; };
+    auto dotsCfg = [](const fs::path&, const fs::path& dots) { return dots / "Pelmora64.cfg"; };
+    auto file = [&](const fs::path& p, mode_t mode) {
+        std::ofstream(p, std::ios::binary) << old;
+        ::chmod(p.c_str(), mode);
+    };
+    const Case cases[] = {
+        {"a plain file keeps its mode", [&](auto& c, auto&) { file(c / "Pelmora64.cfg", 0600); },
+         true, cfgIn, 0600, 1},
+        {"a symlinked file: the target updated, the link kept, the mode kept",
+         [&](auto& c, auto& d) {
+             file(d / "Pelmora64.cfg", 0640);
+             fs::create_symlink("../dots/Pelmora64.cfg", c / "Pelmora64.cfg");
+         },
+         true, dotsCfg, 0640, 1},
+        {"a link to a link to a file not there yet",
+         [&](auto& c, auto& d) {
+             fs::create_symlink(d / "hop", c / "Pelmora64.cfg");
+             fs::create_symlink("Pelmora64.cfg", d / "hop");
+         },
+         true, dotsCfg, 0644, 1},
+        {"mode 000: could not be read, so it is not replaced",
+         [&](auto& c, auto&) { file(c / "Pelmora64.cfg", 0); }, false, cfgIn, 0, 1},
+        {"mode 444: read-only, so it is not replaced",
+         [&](auto& c, auto&) { file(c / "Pelmora64.cfg", 0444); }, false, cfgIn, 0444, 1},
+        {"a read-only folder with a writable file: written in place",
+         [&](auto& c, auto&) {
+             file(c / "Pelmora64.cfg", 0620);
+             ::chmod(c.c_str(), 0555);
+         },
+         true, cfgIn, 0620, 1},
+        {"a read-only folder without the file", [&](auto& c, auto&) { ::chmod(c.c_str(), 0555); },
+         false, cfgIn, 0, 0},
+        {"a FIFO is no file and is not replaced",
+         [&](auto& c, auto&) { ::mkfifo((c / "Pelmora64.cfg").c_str(), 0644); }, false, cfgIn, 0644,
+         1},
+    };
+    ::umask(022);
+    for (const Case& c : cases) {
+        fs::remove_all(dir);
+        const fs::path conf = dir / "conf", dots = dir / "dots";
+        fs::create_directories(conf);
+        fs::create_directories(dots);
+        c.make(conf, dots);
+        const fs::path target = c.target(conf, dots);
+        const bool existed = Mode(target) != 0;
+        const bool fifo = existed && S_ISFIFO(Mode(target));
+        const std::string log = SaveAsUser(dir, (conf / "Pelmora64.cfg").string(), Sample());
+        ::chmod(conf.c_str(), 0755);
+        if (c.saved) {
+            EXPECT_EQ(log, "") << c.name;
+            EXPECT_EQ(Read(target), written) << c.name;
+        } else {
+            EXPECT_EQ(log, "\r      Failed to write to config file:      \r      " +
+                               (conf / "Pelmora64.cfg").string() + "      \r\n")
+                << c.name;
+            if (existed && !fifo) {
+                EXPECT_EQ(Read(target), old) << c.name;
+            }
+            EXPECT_EQ(existed, fs::exists(fs::symlink_status(target))) << c.name;
+        }
+        if (fifo) {
+            EXPECT_TRUE(S_ISFIFO(Mode(target))) << c.name;
+        }
+        if (existed || c.saved) {
+            EXPECT_EQ(Mode(target) & 07777, c.mode) << c.name;
+        }
+        if (target.parent_path() == dots) {
+            EXPECT_TRUE(fs::is_symlink(conf / "Pelmora64.cfg")) << c.name << ": the link stays";
+        }
+        EXPECT_EQ(Entries(conf), c.confEntries) << c.name;
+        EXPECT_EQ(Entries(dots),
+                  size_t(target.parent_path() == dots) + size_t(fs::is_symlink(dots / "hop")))
+            << c.name;
+    }
+}
+
+TEST_F(ConfigFileOnDisk, AFifoIsReadAsNoFileAtOnce) {
+    fs::create_directories(dir);
+    const fs::path fifo = dir / "Pelmora64.cfg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    ::alarm(10);  // a reader that waits for a writer fails here instead of hanging
+    Settings s;
+    EXPECT_FALSE(LoadConfig(fifo.string(), s));
+    ::alarm(0);
+    EXPECT_EQ(ConfigText(s), ConfigText(Settings{}));
+}
+
+TEST_F(ConfigFileOnDisk, NoHomeSavesNothingAndSaysSoOnceOnStandardError) {
+    testing::internal::CaptureStderr();
+    SaveConfig("", Sample(), dialogs);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Pelmora64: no home folder, so the settings are not saved\n");
+    EXPECT_EQ(dialogs.count, 0);
 }
 
 }  // namespace

@@ -34,9 +34,25 @@ std::string GoodFile(const std::string& ending = "\n") {
 }
 
 TEST(PaletteFilePath, ReplacesOrAppendsTheExtension) {
-    EXPECT_EQ(PaletteFilePath("/opt/pelmora/pelmora64"), "/opt/pelmora/pelmora64.pal");
-    EXPECT_EQ(PaletteFilePath("/opt/pelmora/pelmora64.exe"), "/opt/pelmora/pelmora64.pal");
-    EXPECT_EQ(PaletteFilePath("/opt/p.d/pelmora64"), "/opt/p.d/pelmora64.pal");
+    EXPECT_EQ(PaletteBesideProgram("/opt/pelmora/pelmora64"), "/opt/pelmora/pelmora64.pal");
+    EXPECT_EQ(PaletteBesideProgram("/opt/pelmora/pelmora64.exe"), "/opt/pelmora/pelmora64.pal");
+    EXPECT_EQ(PaletteBesideProgram("/opt/p.d/pelmora64"), "/opt/p.d/pelmora64.pal");
+}
+
+TEST(PaletteFilePath, TheConfigurationFolderComesFirstThenBesideTheProgram) {
+    const fs::path dir = fs::path(testing::TempDir()) / ("palpath-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "Pelmora64");
+    const std::string cfg = (dir / "Pelmora64" / "Pelmora64.cfg").string();
+    const std::string own = (dir / "Pelmora64" / "pelmora64.pal").string();
+    EXPECT_EQ(PaletteFilePath(cfg, "/usr/bin/pelmora64"), "/usr/bin/pelmora64.pal") << "none there";
+    fs::create_directory(own);  // not a file: does not count
+    EXPECT_EQ(PaletteFilePath(cfg, "/usr/bin/pelmora64"), "/usr/bin/pelmora64.pal");
+    fs::remove(own);
+    std::ofstream(own) << GoodFile();
+    EXPECT_EQ(PaletteFilePath(cfg, "/usr/bin/pelmora64"), own);
+    EXPECT_EQ(PaletteFilePath("", "/usr/bin/pelmora64"), "/usr/bin/pelmora64.pal") << "no home";
+    fs::remove_all(dir);
 }
 
 TEST(ReadPaletteText, GoodFilesLoad) {
