@@ -15,6 +15,15 @@ void ConsoleRing::Write(std::string_view text) {
     }
 }
 
+bool ConsoleRing::Put(uint8_t b) {
+    const int32_t w = WriteIndex();
+    const int32_t next = (w + 1) & kMask;
+    if (next == ReadIndex()) return false;
+    block_[w] = b;
+    Index(kWriteOffset).store(next, std::memory_order_release);
+    return true;
+}
+
 void ConsoleRing::Reset() {
     Index(kWriteOffset).store(0, std::memory_order_release);
     Index(kReadOffset).store(0, std::memory_order_release);

@@ -31,6 +31,10 @@ class ConsoleRing {
     // Producer: appends what fits. A byte that finds the ring full (write + 1 == read) is
     // dropped and the next one is tried; the writer never waits.
     void Write(std::string_view text);
+    // Producer: one byte; false when it found the ring full and was dropped.
+    bool Put(uint8_t b);
+    // Producer: the byte stored last (the one before the write index).
+    uint8_t LastWritten() const { return block_[(WriteIndex() - 1) & kMask]; }
     // Both indexes to 0, as a new block starts.
     void Reset();
     // Producer: drops what waits unread, by moving the write index onto the read index.

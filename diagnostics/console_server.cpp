@@ -28,15 +28,46 @@ std::string ServerBanner(std::string_view blockName) {
     return b;
 }
 
-size_t DrainRing(ConsoleRing& ring, ConsoleOutput& out) {
+void PrintBanner(std::string_view blockName, ConsoleOutput& out) {
+    const std::string banner = ServerBanner(blockName);
+    for (size_t i = 0; i < banner.size(); ++i) {
+        if (banner.compare(i, 2, "\r\n") == 0) {
+            out.NewLine();
+            ++i;
+        } else {
+            out.WriteByte(uint8_t(banner[i]));
+        }
+    }
+}
+
+void TraceReader::Put(uint8_t b) {
+    if (heldCr_) {
+        heldCr_ = false;
+        if (b == '\n') {
+            out_.NewLine();
+            return;
+        }
+        out_.WriteByte('\r');
+    }
+    if (b >= 0x80)
+        out_.SetAttribute(b & 0x7F);
+    else if (b == '\r')
+        heldCr_ = true;
+    else
+        out_.WriteByte(b);
+}
+
+void TraceReader::Finish() {
+    if (heldCr_) out_.WriteByte('\r');
+    heldCr_ = false;
+}
+
+size_t DrainRing(ConsoleRing& ring, TraceReader& reader) {
     size_t taken = 0;
     uint8_t b;
     while (ring.Read(b)) {
         ++taken;
-        if (b < 0x80)
-            out.WriteByte(b);
-        else
-            out.SetAttribute(b & 0x7F);
+        reader.Put(b);
     }
     return taken;
 }

@@ -79,6 +79,16 @@ std::string_view Token(uint8_t b, char (&hex)[7]) {
     return {hex, 6};
 }
 
+// A sequence's own bytes, which a board chose. The trace breaks its lines with CR LF, so an LF
+// never goes in directly after a CR: the line's colour byte goes between the two, and an LF
+// that finds no room for it is dropped with it.
+void WriteSequenceBytes(ConsoleRing& ring, std::string_view bytes, uint8_t colour) {
+    for (char c : bytes) {
+        if (c == '\n' && ring.LastWritten() == '\r' && !ring.Put(colour)) continue;
+        ring.Put(uint8_t(c));
+    }
+}
+
 const uint8_t kNormal = kTraceNormal;
 const uint8_t kHeader = kTraceHeader;
 const uint8_t kFail = kTraceFail;
@@ -133,7 +143,7 @@ void DiagTrace::EscPass(std::string_view seq) {
     if (!ring) return;
     ring->Write(Colour(kNormal));
     ring->Write("PASS: <ESC>");
-    ring->Write(seq.substr(seq.empty() ? 0 : 1));
+    WriteSequenceBytes(*ring, seq.substr(seq.empty() ? 0 : 1), kNormal);
     ring->Write("\r\n");
 }
 
@@ -144,7 +154,7 @@ void DiagTrace::EscFail(std::string_view seq) {
     if (!ring) return;
     ring->Write(Colour(kFail));
     ring->Write("FAIL: <ESC>");
-    ring->Write(seq.substr(seq.empty() ? 0 : 1));
+    WriteSequenceBytes(*ring, seq.substr(seq.empty() ? 0 : 1), kFail);
     ring->Write("\x8F\r\n");
 }
 
@@ -158,7 +168,7 @@ void DiagTrace::DlePass(std::string_view cmd) {
         cmd.size() < 2 ? std::string_view() : cmd.substr(1, cmd.size() - 2);
     ring->Write(Colour(kNormal));
     ring->Write("PASS: <DLE>");
-    ring->Write(detail);
+    WriteSequenceBytes(*ring, detail, kNormal);
     ring->Write("\r\n");
 }
 
@@ -172,7 +182,7 @@ void DiagTrace::DleFail(std::string_view cmd) {
     if (!detail.empty() && detail.back() == '\r') detail.remove_suffix(1);
     ring->Write(Colour(kFail));
     ring->Write("FAIL: <DLE>");
-    ring->Write(detail);
+    WriteSequenceBytes(*ring, detail, kFail);
     ring->Write("\x8F\r\n");
 }
 

@@ -1,5 +1,7 @@
 #include "diagnostics/trace_ansi.h"
 
+#include <utility>
+
 #include "diagnostics/console_glyphs.h"
 
 namespace pelmora {
@@ -21,16 +23,37 @@ std::string AnsiColour(uint8_t attribute) {
     return "\x1b[" + std::to_string(fgCode) + ";" + std::to_string(bgCode) + "m";
 }
 
-void TraceToAnsi(std::string_view trace, std::string& out) {
-    for (char c : trace) {
-        const uint8_t b = uint8_t(c);
-        if (b >= 0x80)
-            out += AnsiColour(b & 0x7F);
-        else if (b == '\r' || b == '\n' || b == '\t' || (b >= 0x20 && b < 0x7F))
-            out += c;
-        else
-            AppendUtf8(ConsoleGlyph(b), out);
-    }
+// Colour bytes that change nothing, or are followed by another before any text, write nothing.
+void AnsiTrace::Colour() {
+    if (wanted_ == shown_) return;
+    text_ += AnsiColour(uint8_t(wanted_));
+    shown_ = wanted_;
+}
+
+void AnsiTrace::WriteByte(uint8_t b) {
+    Colour();
+    if (b >= 0x20 && b < 0x7F)
+        text_ += char(b);
+    else
+        AppendUtf8(ConsoleGlyph(b), text_);
+}
+
+void AnsiTrace::NewLine() {
+    Colour();
+    text_ += "\r\n";
+}
+
+void AnsiTrace::Finish() {
+    reader_.Finish();
+    if (shown_ >= 0) text_ += "\x1b[0m";
+    shown_ = wanted_ = -1;
+}
+
+std::string TraceToAnsi(std::string_view trace) {
+    AnsiTrace ansi;
+    ansi.Reader().Put(trace);
+    ansi.Finish();
+    return std::move(ansi.Text());
 }
 
 }  // namespace pelmora

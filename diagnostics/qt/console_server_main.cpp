@@ -55,14 +55,15 @@ int RunConsoleServer(const std::string& blockName, char* program) {
     // would otherwise report as a failure to open the block.
     std::atexit([] { std::_Exit(0); });
 
-    for (char c : ServerBanner(blockName)) console.WriteByte(uint8_t(c));
+    PrintBanner(blockName, console);
+    TraceReader reader(console);
     console.Refresh();
 
-    QTimer reader;
-    QObject::connect(&reader, &QTimer::timeout, &console, [&] {
-        if (DrainRing(ring, console) > 0) console.Refresh();
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, &console, [&] {
+        if (DrainRing(ring, reader) > 0) console.Refresh();
     });
-    reader.start(kReadIntervalMs);
+    ticks.start(kReadIntervalMs);
     return app.exec();
 }
 

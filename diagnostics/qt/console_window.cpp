@@ -48,6 +48,7 @@ QSize ConsoleWindow::sizeHint() const {
 }
 
 void ConsoleWindow::NewLine() {
+    col_ = 0;
     if (row_ + 1 < kBufferRows) {
         ++row_;
         return;
@@ -58,27 +59,8 @@ void ConsoleWindow::NewLine() {
 }
 
 void ConsoleWindow::WriteByte(uint8_t b) {
-    switch (b) {
-        case '\r': col_ = 0; return;
-        case '\n':
-            col_ = 0;
-            NewLine();
-            return;
-        case 0x08:
-            if (col_ > 0) --col_;
-            return;
-        case '\t': {
-            const int stop = (col_ / 8 + 1) * 8;
-            while (col_ < stop && col_ < kColumns) At(col_++, row_) = Cell{u' ', attribute_};
-            break;
-        }
-        case 0x07: return;
-        default: At(col_++, row_) = Cell{ConsoleGlyph(b), attribute_};
-    }
-    if (col_ >= kColumns) {
-        col_ = 0;
-        NewLine();
-    }
+    At(col_++, row_) = Cell{ConsoleGlyph(b), attribute_};
+    if (col_ >= kColumns) NewLine();
 }
 
 std::u16string ConsoleWindow::RowText(int row) const {

@@ -23,9 +23,10 @@ class ConsoleWindow final : public QAbstractScrollArea, public ConsoleOutput {
 
     explicit ConsoleWindow(QWidget* parent = nullptr);
 
-    // CR, LF, BS and TAB move the cursor; BEL is silent; every other byte is shown as its
-    // code page 437 picture. Writing the last column wraps to the next row.
+    // Every byte, control bytes too, is shown as its code page 437 picture: only the trace's
+    // own line breaks move the cursor to a new line. Writing the last column wraps.
     void WriteByte(uint8_t b) override;
+    void NewLine() override;
     void SetAttribute(uint8_t attribute) override { attribute_ = attribute; }
     // Repaints and scrolls the cursor into view; once after each batch of output.
     void Refresh();
@@ -54,7 +55,6 @@ class ConsoleWindow final : public QAbstractScrollArea, public ConsoleOutput {
     const Cell& At(int col, int row) const {
         return cells_[size_t(((first_ + row) % kBufferRows) * kColumns + col)];
     }
-    void NewLine();
     void UpdateScrollRange();
 
     std::vector<Cell> cells_;

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
+#include "diagnostics/console_server.h"
 #include "diagnostics/trace_ansi.h"
 #include "support/console_block.h"
 #include "support/terminal_fixture.h"
@@ -249,17 +251,119 @@ TEST_F(TraceFixture, TwoProducersNeverInterleaveInsideARecord) {
     EXPECT_GT(dumps, 0u);
 }
 
-TEST(TraceAnsi, ColourBytesBecomeSgrAndControlBytesCannotReachTheTerminal) {
+TEST(TraceAnsi, ColourBytesBecomeSgr) {
     EXPECT_EQ(AnsiColour(0x0F), "\x1b[97;40m");
     EXPECT_EQ(AnsiColour(0x0E), "\x1b[93;40m");
     EXPECT_EQ(AnsiColour(0x3F), "\x1b[97;46m");
     EXPECT_EQ(AnsiColour(0x2F), "\x1b[97;42m");
     EXPECT_EQ(AnsiColour(0x4F), "\x1b[97;41m");
     EXPECT_EQ(AnsiColour(0x01), "\x1b[34;40m");  // console blue is ANSI blue, not red
+}
 
-    std::string out;
-    TraceToAnsi("\x8FOK\r\n\x1b[2J\x07\t", out);
-    EXPECT_EQ(out, "\x1b[97;40mOK\r\n\xE2\x86\x90[2J\xE2\x80\xA2\t");
+// Trace text as a file shows it: one colour sequence per run of a colour, so the text can be
+// searched; CR LF as the only line break, every other control byte as its picture.
+TEST(TraceAnsi, ColourRunsAndPictures) {
+    const std::string W = "\x1b[97;40m", R = "\x1b[97;41m", C = "\x1b[97;46m", G = "\x1b[97;42m",
+                      Y = "\x1b[93;40m", End = "\x1b[0m";
+    const struct {
+        std::string trace, ansi;
+    } cases[] = {
+        {"", ""},
+        {"\x8FH\x8F"
+         "e\x8Fl\x8Fl\x8Fo",
+         W + "Hello" + End},
+        {"\x8E"
+         "12:00\r\n\x8FO\x8FK\xBF<CR>\xAF<LF>\x8F\r\n\r\n",
+         Y + "12:00\r\n" + W + "OK" + C + "<CR>" + G + "<LF>" + W + "\r\n\r\n" + End},
+        {"\xCF"
+         "FAIL\x8F\r\n\xCF"
+         "FAIL\x8F\r\n",
+         R + "FAIL" + W + "\r\n" + R + "FAIL" + W + "\r\n" + End},
+        // Colour bytes with no text between them: only the last counts.
+        {"\x8F\xCF\xBFx", C + "x" + End},
+        // No colour byte at all: no colour sequence either.
+        {"abc\r\n", "abc\r\n"},
+        // A lone LF, a lone CR, CR CR LF, TAB, BS, BEL, ESC, DEL, NUL; a CR at the very end.
+        {"a\nb",
+         "a\xE2\x97\x99"
+         "b"},
+        {"a\rb",
+         "a\xE2\x99\xAA"
+         "b"},
+        {"a\r\r\n", "a\xE2\x99\xAA\r\n"},
+        {"a\n\r", "a\xE2\x97\x99\xE2\x99\xAA"},
+        {std::string("\t\x08\x07\x1b\x7f\0", 6),
+         "\xE2\x97\x8B\xE2\x97\x98\xE2\x80\xA2\xE2\x86\x90\xE2\x8C\x82 "},
+        // A colour byte between CR and LF parts them.
+        {"\r\x8F\n", "\xE2\x99\xAA" + W + "\xE2\x97\x99" + End},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TraceToAnsi(c.trace), c.ansi) << c.trace;
+
+    // Fed in pieces, a CR at the end of one piece waits for the next.
+    AnsiTrace ansi;
+    ansi.Reader().Put("\x8Fok\r");
+    EXPECT_EQ(ansi.Text(), W + "ok");
+    ansi.Reader().Put("\nmore");
+    ansi.Finish();
+    EXPECT_EQ(ansi.Text(), W + "ok\r\nmore" + End);
+}
+
+// A board's bytes inside a sequence: DLE "FOO" LF 0x8F "PASS: <DLE>LINE 1,2,3,4" CR must not
+// show a PASS line for a command that never ran, nor can a CR LF of its own break the line.
+TEST(DiagTraceInterpreters, ABoardCannotForgeATraceLine) {
+    test::TerminalFixture f;
+    HeapBlock block;
+    FixedTime time;
+    DiagTrace trace(time);
+    trace.Attach(block.Bytes());
+    trace.DiagMode = 2;
+    f.term.vt.trace = &trace;
+    f.term.gfx.trace = &trace;
+
+    struct Lines final : ConsoleOutput {
+        void WriteByte(uint8_t b) override { lines.back() += char(b); }
+        void NewLine() override { lines.emplace_back(); }
+        void SetAttribute(uint8_t) override {}
+        std::vector<std::string> lines{1};
+    };
+    const std::string forged[] = {
+        "\x10"
+        "FOO\n\x8FPASS: <DLE>LINE 1,2,3,4\r",
+        "\x10"
+        "FOO\r\n\x8FPASS: <DLE>LINE 1,2,3,4\r",
+        "\x1b[\r\n\x8FPASS: <ESC>[2J\r\n",
+        "\x1b[\n\x8FPASS: <ESC>[2J\r\n",
+    };
+    for (const std::string& stream : forged) {
+        f.Feed(stream);
+        const std::string text = block.Drain();
+        Lines out;
+        TraceReader reader(out);
+        reader.Put(text);
+        reader.Finish();
+        int traced = 0;
+        for (const std::string& line : out.lines) {
+            if (line.rfind("FAIL: ", 0) == 0 || line.rfind("PASS: ", 0) == 0) ++traced;
+            EXPECT_NE(line.rfind("PASS: <DLE>LINE", 0), 0u) << line;
+            EXPECT_NE(line.rfind("PASS: <ESC>[2J", 0), 0u) << line;
+        }
+        EXPECT_GE(traced, 1) << "nothing traced for " << stream;
+        // The file shows the same: the forged words only after the line's own start.
+        const std::string ansi = TraceToAnsi(text);
+        EXPECT_EQ(ansi.find("\nPASS"), std::string::npos) << ansi;
+        EXPECT_EQ(ansi.find("\n\x1b[97;40mPASS"), std::string::npos) << ansi;
+    }
+}
+
+// The trace's line break is CR LF: a sequence's own CR LF goes in with a colour byte between.
+TEST_F(TraceFixture, ASequencesOwnCrLfIsPartedByAColourByte) {
+    trace.DiagMode = 2;
+    trace.EscFail("\x1b\r\nX");
+    EXPECT_EQ(block.Drain(),
+              "\xCF"
+              "FAIL: <ESC>\r\xCF\nX\x8F\r\n");
+    trace.DlePass("\x10\r\nY\r");
+    EXPECT_EQ(block.Drain(), "\x8FPASS: <DLE>\r\x8F\nY\r\n");
 }
 
 }  // namespace

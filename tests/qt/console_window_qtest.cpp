@@ -17,13 +17,15 @@ class ConsoleWindowTest : public QObject {
         return QString::fromStdU16String(w.RowText(row)).trimmed();
     }
     static void Print(ConsoleWindow& w, std::string_view s) {
-        for (char c : s) w.WriteByte(uint8_t(c));
+        TraceReader reader(w);
+        reader.Put(s);
+        reader.Finish();
     }
 
   private slots:
     void bannerShowsTheBoxInBoxCharacters() {
         ConsoleWindow w;
-        Print(w, ServerBanner("0123456789ABCDEF"));
+        PrintBanner("0123456789ABCDEF", w);
         QCOMPARE(Row(w, 0), QString());
         QCOMPARE(Row(w, 1),
                  QString::fromUtf16(u"\u250C") + QString(30, u'-') + QString::fromUtf16(u"\u2510"));
@@ -43,8 +45,9 @@ class ConsoleWindowTest : public QObject {
             "\x8FPASS\r\n\xCF"
             "FAIL\x8F\r\n\xBF<CR>\xAF<LF>");
         ConsoleWindow w;
+        TraceReader reader(w);
         const size_t pending = size_t(ring.WriteIndex());
-        QCOMPARE(DrainRing(ring, w), pending);
+        QCOMPARE(DrainRing(ring, reader), pending);
         QCOMPARE(ring.ReadIndex(), ring.WriteIndex());
         QCOMPARE(Row(w, 0), QString("PASS"));
         QCOMPARE(Row(w, 1), QString("FAIL"));
@@ -65,9 +68,16 @@ class ConsoleWindowTest : public QObject {
         // The oldest rows have gone; the last printed line sits above the cursor.
         QCOMPARE(Row(w, 1998), QString("line 2099"));
         QCOMPARE(Row(w, 0), QString("line 101"));
-        // Control bytes other than the cursor movers show as pictures; BEL is silent.
-        Print(w, std::string("\x01\x07\x7F", 3));
-        QCOMPARE(Row(w, 1999), QString::fromUtf16(u"\u263A\u2302"));
+        // Control bytes show as pictures, BEL, BS, TAB and a CR or LF of their own too: only
+        // CR LF breaks the line, so a board's bytes inside a traced sequence cannot start a
+        // line that looks like the trace's own, nor go back over it.
+        Print(w, std::string("\x01\x07\x7F\x08\t", 5));
+        QCOMPARE(Row(w, 1999), QString::fromUtf16(u"\u263A\u2022\u2302\u25D8\u25CB"));
+        Print(w, "\r\nFAIL\n\x8FPASS\rX\r\r\n");
+        QCOMPARE(Row(w, 1998), QString::fromUtf16(u"FAIL\u25D9PASS\u266AX\u266A"));
+        QCOMPARE(Row(w, 1999), QString());
+        QCOMPARE(w.CursorColumn(), 0);
+        QCOMPARE(int(w.AttributeAt(5, 1998)), 0x0F);
     }
 
     void ctrlCDoesNothing() {

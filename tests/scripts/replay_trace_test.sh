@@ -19,7 +19,7 @@ printf 'OK\r\n' > "$work/ok.bin"
 head -c 5 "$work/rx.txt" | cmp -s - <(printf '%s' "${yellow:0:5}") || fail "rx header colour"
 sed -n 1p "$work/rx.txt" | grep -Eq "^${esc}\[93;40m[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}ms   4 bytes"$'\r'"$" \
   || fail "rx header line: $(sed -n 1p "$work/rx.txt" | od -c | head -3)"
-want="${white}O${white}K${cyan}<CR>${green}<LF>${white}"$'\r'
+want="${white}OK${cyan}<CR>${green}<LF>${white}"$'\r'
 [ "$(sed -n 2p "$work/rx.txt")" = "$want" ] || fail "rx body: $(sed -n 2p "$work/rx.txt" | od -c)"
 [ "$(sed -n 3p "$work/rx.txt")" = $'\r' ] || fail "rx empty line"
 [ "$(sed -n 4p "$work/rx.txt")" = "${esc}[0m" ] || fail "rx final reset"
@@ -32,6 +32,13 @@ head -c 600 /dev/zero | tr '\0' 'a' > "$work/long.bin"
 # No line holds more than 72 visible characters.
 sed "s/${esc}\[[0-9;]*m//g; s/\r//" "$work/long.bin.txt" | awk 'length($0) > 72 { exit 1 }' \
   || fail "rx line over 72 columns"
+
+# A colour sequence only where the colour changes, so the file can be searched.
+printf 'Hello, world\r\n' > "$work/hello.bin"
+"$replay" --trace-rx "$work/hello.txt" "$work/hello.bin" > /dev/null
+grep -q 'Hello, world' "$work/hello.txt" || fail "grep finds no text in the rx trace"
+[ "$(grep -o "${esc}\[" "$work/hello.txt" | wc -l)" -eq 6 ] \
+  || fail "colour sequences: $(od -c "$work/hello.txt" | head)"
 
 # Codes: an accepted escape sequence, a rejected one, a rejected graphics command; the
 # screen output is unchanged by tracing.
@@ -48,6 +55,15 @@ printf '\e[\e' > "$work/nested.bin"
 "$replay" --trace-codes "$work/nested.txt" "$work/nested.bin" > /dev/null
 [ "$(tr -cd '\033' < "$work/nested.txt" | wc -c)" -eq "$(grep -o "${esc}\[[0-9;]*m" "$work/nested.txt" | wc -l)" ] \
   || fail "a raw ESC reached the trace file"
+
+# A board's bytes inside a rejected command cannot make a PASS line of their own.
+printf '\x10FOO\n\x8FPASS: <DLE>LINE 1,2,3,4\r' > "$work/forged.bin"
+"$replay" --trace-codes "$work/forged.txt" "$work/forged.bin" > /dev/null
+sed "s/${esc}\[[0-9;]*m//g" "$work/forged.txt" | grep -q '^FAIL: <DLE>FOO' || fail "no FAIL line for the forged stream"
+if sed "s/${esc}\[[0-9;]*m//g" "$work/forged.txt" | grep -q '^PASS'; then
+  fail "a forged PASS line: $(cat -v "$work/forged.txt")"
+fi
+[ "$(wc -l < "$work/forged.txt")" -eq 1 ] || fail "the forged stream made more than one line"
 
 # Each option alone traces only its own kind; an unwritable file is an error.
 "$replay" --trace-codes "$work/only.txt" "$work/ok.bin" > /dev/null

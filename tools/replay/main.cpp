@@ -108,7 +108,8 @@ class TraceFile {
     ~TraceFile() {
         if (!file_) return;
         Drain();
-        if (wrote_) std::fputs("\x1b[0m", file_);
+        ansi_.Finish();
+        Write();
         std::fclose(file_);
     }
     bool Wanted() const { return !path_.empty(); }
@@ -118,12 +119,9 @@ class TraceFile {
     void Drain() {
         if (!file_) return;
         ConsoleRing ring(reinterpret_cast<uint8_t*>(block_.data()));
-        std::string text, ansi;
         uint8_t b;
-        while (ring.Read(b)) text += char(b);
-        TraceToAnsi(text, ansi);
-        std::fwrite(ansi.data(), 1, ansi.size(), file_);
-        wrote_ = wrote_ || !ansi.empty();
+        while (ring.Read(b)) ansi_.Reader().Put(b);
+        Write();
     }
 
     LocalTimeOfDay time;
@@ -131,9 +129,15 @@ class TraceFile {
 
   private:
     std::vector<uint32_t> block_ = std::vector<uint32_t>(ConsoleRing::kBlockSize / 4, 0);
+    void Write() {
+        std::string& text = ansi_.Text();
+        std::fwrite(text.data(), 1, text.size(), file_);
+        text.clear();
+    }
+
     std::string path_;
     FILE* file_ = nullptr;
-    bool wrote_ = false;
+    AnsiTrace ansi_;
 };
 
 struct Traces {
