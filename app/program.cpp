@@ -350,6 +350,16 @@ void Program::FormDestroy() {
     clock.SleepMs(kFinalSleepMs);
 }
 
+void Program::EndWithoutDisplay(ConfigStore& config) {
+    if (destroyed_) return;
+    destroyed_ = true;
+    StopLogging();
+    config.SaveConfig(ConfigFilePath, *this);
+    CloseLog();
+    Link.ClosePort();
+    Console.reset();  // unlinks the shared block
+}
+
 // No tick or deferred message may run into a window that is closing.
 void Program::StopTheTimers() {
     view_.StopTimers();

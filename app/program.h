@@ -275,6 +275,10 @@ class Program final : private ProgramFallbacks,
 
     // Shut-down: saved, closed and faded out. Runs once; later calls do nothing.
     void FormDestroy();
+    // The display connection is gone and the process is ending: the shut-down's saving and
+    // closing without the window (no fade, no events), the settings saved through `config`,
+    // whose messages cannot be boxes; the console block let go. Nothing once FormDestroy ran.
+    void EndWithoutDisplay(ConfigStore& config);
 
     // The picture of the character area; composing it clears the need to repaint.
     const Bitmap& Compose() { return Term.Compose(); }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/qt/form1.h"
+#include "app/qt/quit_signals.h"
 #include "diagnostics/qt/console_server_main.h"
 
 namespace {
@@ -38,5 +39,6 @@ int main(int argc, char** argv) {
     auto form = std::make_unique<pelmora::TForm1>();
     form->show();
     form->activateWindow();
+    pelmora::QuitSignals quit(*form);  // log-out, hang-up and Ctrl+C close the window too
     return app.exec();
 }
