@@ -7,8 +7,8 @@
 #include "serial/deferred_messages.h"
 #include "serial/device_watch.h"
 #include "serial/serial_thread.h"
-#include "settings/check_thread.h"
 #include "settings/palette_file.h"
+#include "sound/check_thread.h"
 
 namespace pelmora {
 
@@ -101,7 +101,7 @@ Program::~Program() {
 
 // ---- Start-up ----
 
-void Program::FormCreate() {
+void Program::StartUp() {
     NameTheWindow();
     LoadSettings();
     MeasureTheCell();
@@ -179,7 +179,7 @@ void Program::StartThreads() {
 
 // ---- Application events ----
 
-void Program::ApplicationPropertiesActivate() {
+void Program::Activate() {
     if (FirstActivation) {
         FirstActivation = false;
         view_.HideBellPanel();
@@ -195,28 +195,28 @@ void Program::ApplicationPropertiesActivate() {
     AppActive = true;
 }
 
-void Program::ApplicationPropertiesDeactivate() {
+void Program::Deactivate() {
     AppActive = false;
 }
 
-void Program::ApplicationPropertiesIdle() {
+void Program::Idle() {
     Term.pump.LastIdleTime = clock.NowMs();
 }
 
 // ---- Timers ----
 
-void Program::Timer1Timer() {
+void Program::ReceiveTick() {
     if (!Term.pump.Tick()) return;
     RepaintIfChanged();
 }
 
 // A requested XMODEM transfer (the whole of it, messages pumped meanwhile), else a paste step.
-void Program::Timer3Timer() {
+void Program::TransferTick() {
     Transfer.Timer3Timer();
     RepaintIfChanged();
 }
 
-int32_t Program::Timer4Timer() {
+int32_t Program::ShowDeferredMessage() {
     return pelmora::Timer4Timer(Link, dialogs_, Transfer.log.SaveDialog1FileName);
 }
 
@@ -236,6 +236,7 @@ void Program::StatusWork() {
     in.PastePos = uint32_t(Transfer.paste.PastePos);
     in.PasteLen = uint32_t(Transfer.paste.PasteLen);
     Status.Tick(in);
+    Link.BreakTick(kTimer1Interval);
     view_.ApplyStatus(Status.View);
 }
 
@@ -264,15 +265,15 @@ void Program::SetOpacity(int value) {
 
 // ---- Menu and keys ----
 
-void Program::MenuItem1AClick(bool fromMenu) {
+void Program::Connect(bool fromMenu) {
     Connection.MenuItem1AClick(fromMenu);
 }
 
-void Program::MenuItem1BClick() {
+void Program::Disconnect() {
     Connection.MenuItem1BClick();
 }
 
-void Program::MenuItem9MultiClick(ClearReset item) {
+void Program::ClearOrReset(ClearReset item) {
     Screen& s = Term.screen;
     switch (item) {
         case ClearReset::GraphicsLayer: Term.graphics.ClearAndHide(); break;
@@ -283,7 +284,7 @@ void Program::MenuItem9MultiClick(ClearReset item) {
     RepaintIfChanged();
 }
 
-void Program::MenuItem10MultiClick(int32_t mode) {
+void Program::SelectDiagnostics(int32_t mode) {
     if (Console) Console->SelectMode(mode);
 }
 
@@ -292,7 +293,7 @@ std::string Program::ConsoleServerInfo() const {
     return ConsoleServerLink::NoServerLines();
 }
 
-PopupMenuState Program::PopupMenu1Popup() const {
+PopupMenuState Program::MenuState() const {
     return pelmora::PopupMenu1Popup({.LinkState = Link.Link(),
                                      .Logging = Term.screen.Logging,
                                      .PastePos = Send.PastePos(),
@@ -303,42 +304,40 @@ void Program::ParkSerialAndEmptyRings() {
     Link.HoldAndEmptyRings(pump_);
 }
 
-void Program::FormKeyDown(uint16_t& key, ShiftState shift) {
+void Program::KeyDown(uint16_t& key, ShiftState shift) {
     Keys.FormKeyDown(key, shift);
     RepaintIfChanged();  // the offline echo
 }
 
-void Program::FormKeyPress(char& key) {
+void Program::KeyPress(char& key) {
     Keys.FormKeyPress(key);
     RepaintIfChanged();
 }
 
-void Program::FormKeyUp(uint16_t& key, ShiftState shift) {
+void Program::KeyUp(uint16_t& key, ShiftState shift) {
     Keys.FormKeyUp(key, shift);
     RepaintIfChanged();
 }
 
-void Program::Panel1MouseMove(MouseSender sender, ShiftState shift, int x, int y) {
+void Program::MouseMove(MouseSender sender, ShiftState shift, int x, int y) {
     MouseInput.Panel1MouseMove(sender, shift, x, y);
 }
 
-void Program::Panel1MouseDown(MouseSender sender, MouseButton button, ShiftState shift, int x,
-                              int y) {
+void Program::MouseDown(MouseSender sender, MouseButton button, ShiftState shift, int x, int y) {
     MouseInput.Panel1MouseDown(sender, button, shift, x, y);
 }
 
-void Program::Panel1MouseUp(MouseSender sender, MouseButton button, ShiftState shift, int x,
-                            int y) {
+void Program::MouseUp(MouseSender sender, MouseButton button, ShiftState shift, int x, int y) {
     MouseInput.Panel1MouseUp(sender, button, shift, x, y);
 }
 
-bool Program::FormMouseWheel(ShiftState shift, int delta) {
+bool Program::MouseWheel(ShiftState shift, int delta) {
     return MouseInput.FormMouseWheel(shift, delta);
 }
 
 // ---- Shut-down ----
 
-void Program::FormDestroy() {
+void Program::ShutDown() {
     if (destroyed_) return;
     destroyed_ = true;
     StopTheTimers();

@@ -31,11 +31,11 @@
 #include "serial/connect_command.h"
 #include "serial/link_send.h"
 #include "serial/serial_link.h"
-#include "settings/bell.h"
 #include "settings/font_choice.h"
 #include "settings/font_description.h"
 #include "settings/settings.h"
-#include "settings/sound_player.h"
+#include "sound/bell.h"
+#include "sound/sound_player.h"
 #include "terminal/text_layer.h"
 #include "transfers/transfers.h"
 
@@ -111,8 +111,7 @@ class RunningParts final : public ProgramParts {
                                                    SoundPlayer& player) override;
 };
 
-// Where the settings are kept between runs. The settings code brings the configuration file
-// and the palette reader; until then NoConfigFiles loads nothing and saves nothing.
+// Where the settings are kept between runs: the configuration file and the palette file.
 class ConfigStore {
   public:
     virtual ~ConfigStore() = default;
@@ -121,13 +120,6 @@ class ConfigStore {
     virtual void SaveConfig(const std::string& path, const Program& program) = 0;
     // The palette file's 16 colour values; false when the file cannot be read.
     virtual bool ReadPaletteFile(const std::string& path, std::array<ColourValue, 16>& palette) = 0;
-};
-
-class NoConfigFiles final : public ConfigStore {
-  public:
-    bool LoadConfig(const std::string&, Program&) override { return false; }
-    void SaveConfig(const std::string&, const Program&) override {}
-    bool ReadPaletteFile(const std::string&, std::array<ColourValue, 16>&) override { return true; }
 };
 
 // The screen font: its glyphs, and the size of "#" in it that the cell is measured from.
@@ -185,8 +177,6 @@ class ProgramFallbacks {
 // The clear/reset submenu of the popup menu.
 enum class ClearReset : uint8_t { GraphicsLayer, TextLayer, RingBuffer, ResetTerminal };
 
-// Where the parts still to come join:
-// - configuration and palette: a ConfigStore in place of NoConfigFiles.
 class Program final : private ProgramFallbacks,
                       private PumpHooks,
                       private ResetHooks,
@@ -202,47 +192,48 @@ class Program final : private ProgramFallbacks,
     static constexpr int kFadeOutRoundMs = 15;
     static constexpr int kFinalSleepMs = 100;
 
-    // Builds the parts; nothing runs and the window is not asked for anything until FormCreate.
+    // Builds the parts; nothing runs and the window is not asked for anything until StartUp.
     Program(ProgramServices services, ProgramView& view);
-    ~Program() override;  // stops the threads; FormDestroy is the caller's, while its view lives
+    ~Program() override;  // stops the threads; ShutDown is the caller's, while its view lives
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
     // Start-up: the window exists but is invisible; threads run, timers wait for activation.
-    void FormCreate();
+    void StartUp();
 
-    // Application events.
-    void ApplicationPropertiesActivate();
-    void ApplicationPropertiesDeactivate();
-    void ApplicationPropertiesIdle();
+    // The application became active, inactive, idle.
+    void Activate();
+    void Deactivate();
+    void Idle();
 
-    // The three timers' work.
-    void Timer1Timer();
-    void Timer3Timer();
-    // Shows a waiting deferred message; returns its code, 0 when none waited.
-    int32_t Timer4Timer();
+    // The three timers' work: received bytes to the screen (15 ms), a paste step or a whole
+    // XMODEM transfer (300 ms, 15 while pasting), a waiting deferred message (300 ms).
+    void ReceiveTick();
+    void TransferTick();
+    // Returns the message's code, 0 when none waited.
+    int32_t ShowDeferredMessage();
 
     // The popup menu.
     bool ConnectOffered() const { return Link.Link() == kOffline; }  // else DISCONNECT
-    void MenuItem1AClick(bool fromMenu);  // CONNECT; false: the reconnect hot key
-    void MenuItem1BClick();               // DISCONNECT
-    void MenuItem9MultiClick(ClearReset item);
+    void Connect(bool fromMenu);  // CONNECT; false: the reconnect hot key
+    void Disconnect();
+    void ClearOrReset(ClearReset item);
     // The diagnostics menu: 0 "off", 1 "Rx Data -> console", 2 "VT and GFX codes".
-    void MenuItem10MultiClick(int32_t mode);
+    void SelectDiagnostics(int32_t mode);
     int32_t DiagMode() const { return Trace.DiagMode.load(std::memory_order_acquire); }
     // The information box's lines about the console server.
     std::string ConsoleServerInfo() const;
-    bool LogOffered() const { return !Term.screen.Logging; }    // else STOP logging
-    void MenuItem2AClick() { Transfer.log.MenuItem2AClick(); }  // LOG to file
-    void MenuItem2BClick() { Transfer.log.MenuItem2BClick(); }  // STOP logging
+    bool LogOffered() const { return !Term.screen.Logging; }  // else STOP logging
+    void StartLog() { Transfer.log.MenuItem2AClick(); }       // LOG to file
+    void StopLog() { Transfer.log.MenuItem2BClick(); }
     void LogHotKey() { Transfer.log.LogHotKey(); }
     bool PasteOffered() const { return !Transfer.Pasting(); }  // else CANCEL paste
     bool PasteSourcesEnabled() const { return Link.Link() != kOffline; }
-    void MenuItem4A1and2Click(PasteSource from) { Transfer.MenuItem4A1and2Click(from); }
-    void MenuItem4BClick() { Transfer.MenuItem4BClick(); }  // CANCEL paste
+    void StartPaste(PasteSource from) { Transfer.MenuItem4A1and2Click(from); }
+    void CancelPaste() { Transfer.MenuItem4BClick(); }
     // "font colour" 1..8 and "dimmable text" 0..2; other values change nothing.
-    void MenuItem6MultiClick(int choice);
-    void MenuItem7MultiClick(int choice);
+    void SetFontColour(int choice);
+    void SetDimmableText(int choice);
     // "screen font": the dialog's record filled from the settings in force; after OK the new
     // font, cell and glyph settings, the layers resized and the screen cleared.
     FontChoice FontChoiceFor(int largestCellW, int largestCellH) const;
@@ -252,8 +243,8 @@ class Program final : private ProgramFallbacks,
     Settings CurrentSettings() const;
     void TakeSettings(const Settings& s);
     // Visibility, enabling and the diagnostics selection, each time the menu opens.
-    PopupMenuState PopupMenu1Popup() const;
-    void MenuItem3Click() { Select.MenuItem3Click(); }  // select/copy text
+    PopupMenuState MenuState() const;
+    void OpenSelectView() { Select.MenuItem3Click(); }
     bool ConsoleServerRunning() const { return Console && Console->ServerRunning(); }
     std::string ConsoleRingName() const { return Console ? Console->ConsoleRingName : ""; }
     // How long the last paste took: PasteLastTime - PasteStartTime.
@@ -262,22 +253,22 @@ class Program final : private ProgramFallbacks,
     }
 
     // Keys, already mapped onto virtual-key codes; the offline echo repaints.
-    void FormKeyDown(uint16_t& key, ShiftState shift);
-    void FormKeyPress(char& key);
-    void FormKeyUp(uint16_t& key, ShiftState shift);
+    void KeyDown(uint16_t& key, ShiftState shift);
+    void KeyPress(char& key);
+    void KeyUp(uint16_t& key, ShiftState shift);
 
     // Mouse events over Panel1 and VTcursor in Panel1's pixels, and the wheel; the wheel
     // returns whether it was handled.
-    void Panel1MouseMove(MouseSender sender, ShiftState shift, int x, int y);
-    void Panel1MouseDown(MouseSender sender, MouseButton button, ShiftState shift, int x, int y);
-    void Panel1MouseUp(MouseSender sender, MouseButton button, ShiftState shift, int x, int y);
-    bool FormMouseWheel(ShiftState shift, int delta);
+    void MouseMove(MouseSender sender, ShiftState shift, int x, int y);
+    void MouseDown(MouseSender sender, MouseButton button, ShiftState shift, int x, int y);
+    void MouseUp(MouseSender sender, MouseButton button, ShiftState shift, int x, int y);
+    bool MouseWheel(ShiftState shift, int delta);
 
     // Shut-down: saved, closed and faded out. Runs once; later calls do nothing.
-    void FormDestroy();
+    void ShutDown();
     // The display connection is gone and the process is ending: the shut-down's saving and
     // closing without the window (no fade, no events), the settings saved through `config`,
-    // whose messages cannot be boxes; the console block let go. Nothing once FormDestroy ran.
+    // whose messages cannot be boxes; the console block let go. Nothing once ShutDown ran.
     void EndWithoutDisplay(ConfigStore& config);
 
     // The picture of the character area; composing it clears the need to repaint.
@@ -345,7 +336,7 @@ class Program final : private ProgramFallbacks,
     void PlaceCursorBlock(int left, int top) override;
     // ResetHooks: a full reset quiets the serial thread while both rings are emptied.
     void ParkSerialAndEmptyRings() override;
-    void CancelPaste() override { Transfer.OnResetScreen(); }
+    void CancelPasteForReset() override { Transfer.OnResetScreen(); }
     // Timer3Control
     void SetTimer3(bool enabled, int intervalMs) override { view_.SetTimer3(enabled, intervalMs); }
 

@@ -7,24 +7,23 @@
 namespace pelmora {
 
 void InputCommands::EmptyRxRing() {
-    program_.MenuItem9MultiClick(ClearReset::RingBuffer);
+    program_.ClearOrReset(ClearReset::RingBuffer);
 }
 
-// The status bar's tick puts the line into break and ends it about 210 ms later.
 void InputCommands::StartBreak() {
-    program_.Status.BreakTimer = 0;
+    program_.Link.StartBreak();
 }
 
 void InputCommands::ClearGraphicsLayer() {
-    program_.MenuItem9MultiClick(ClearReset::GraphicsLayer);
+    program_.ClearOrReset(ClearReset::GraphicsLayer);
 }
 
 void InputCommands::ClearTextLayer() {
-    program_.MenuItem9MultiClick(ClearReset::TextLayer);
+    program_.ClearOrReset(ClearReset::TextLayer);
 }
 
 void InputCommands::ResetTerminal() {
-    program_.MenuItem9MultiClick(ClearReset::ResetTerminal);
+    program_.ClearOrReset(ClearReset::ResetTerminal);
 }
 
 void InputCommands::ToggleLogging() {
@@ -32,11 +31,11 @@ void InputCommands::ToggleLogging() {
 }
 
 void InputCommands::PasteFromClipboard() {
-    program_.MenuItem4A1and2Click(PasteSource::Clipboard);
+    program_.StartPaste(PasteSource::Clipboard);
 }
 
 void InputCommands::CancelPaste() {
-    program_.MenuItem4BClick();
+    program_.CancelPaste();
 }
 
 void InputCommands::ToggleCursorEnabled() {
@@ -60,7 +59,7 @@ void InputCommands::Signal(LineSignal s) {
     static constexpr EscapeFunction kFunction[] = {EscapeFunction::SetDtr, EscapeFunction::ClrDtr,
                                                    EscapeFunction::SetRts, EscapeFunction::ClrRts};
     SerialLink& link = program_.Link;
-    if (link.Link() != kLinkConnected) return;
+    if (link.Link() != kConnected) return;
     // A line that cannot be switched is left as it is; nothing to tell the user.
     try {
         link.Io().Escape(link.PortHandle.load(std::memory_order_acquire), kFunction[int(s)]);
@@ -81,10 +80,10 @@ void InputCommands::PostMessage(int32_t code) {
 }
 
 void InputCommands::ConnectOrDisconnect() {
-    if (program_.Link.Link() == kLinkConnected)
-        program_.MenuItem1BClick();
+    if (program_.Link.Link() == kConnected)
+        program_.Disconnect();
     else
-        program_.MenuItem1AClick(false);
+        program_.Connect(false);
 }
 
 void InputCommands::ToggleDoubleBuffering() {

@@ -31,13 +31,13 @@ void Program::TakeSettings(const Settings& s) {
     Bell.BellVolume.store(uint8_t(s.BellVolume), std::memory_order_relaxed);
 }
 
-void Program::MenuItem6MultiClick(int choice) {
+void Program::SetFontColour(int choice) {
     Screen& sc = Term.screen;
     if (ChooseFontColour(choice, {sc.Palette, sc.SwapBW, sc.DefaultFore, sc.Attributes.ForeColour}))
         FontColourItem = choice;
 }
 
-void Program::MenuItem7MultiClick(int choice) {
+void Program::SetDimmableText(int choice) {
     if (ChooseDimMode(choice, Term.screen.DimMode)) DimItem = choice;
 }
 

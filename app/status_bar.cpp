@@ -23,11 +23,6 @@ bool LinkStatusPort::ModemLines(uint32_t& bits) {
     return link_.Io().ModemStatus(link_.PortHandle.load(std::memory_order_acquire), bits) == 0;
 }
 
-void LinkStatusPort::Break(bool on) {
-    link_.Io().Escape(link_.PortHandle.load(std::memory_order_acquire),
-                      on ? EscapeFunction::SetBreak : EscapeFunction::ClrBreak);
-}
-
 void ReadLinkInputs(const SerialLink& link, StatusInputs& in) {
     constexpr auto acq = std::memory_order_acquire;
     in.LinkState = link.LinkState.load(acq);
@@ -115,7 +110,6 @@ void StatusBar::Tick(const StatusInputs& in) {
     Visibility(in);
     BellPanel();
     InactivePicture(in);
-    BreakTiming(in);
 }
 
 void StatusBar::CursorBlock(const StatusInputs& in) {
@@ -137,10 +131,10 @@ void StatusBar::CursorBlock(const StatusInputs& in) {
 
 void StatusBar::WindowCaption(const StatusInputs& in) {
     if (in.LinkState == ShownLinkState) return;
-    if (in.LinkState == kLinkOffline) {
+    if (in.LinkState == kOffline) {
         View.Caption.Set(std::string(kProgramCaption) + "   " + kBuild);
         View.Title.Set("offline");
-    } else if (in.LinkState == kLinkConnected) {
+    } else if (in.LinkState == kConnected) {
         std::string port = port_.PortName() + ":" + std::to_string(in.BaudRate);
         View.Caption.Set(port + "   " + kProgramCaption + "   " + kBuild);
         View.Title.Set(port);
@@ -169,8 +163,6 @@ void StatusBar::TimeLabel(LabelView& label, uint64_t stamp, uint64_t heartbeat, 
 void StatusBar::RingUsage(const StatusInputs& in) {
     uint32_t used = uint32_t(in.RxWriteIndex - in.RxReadIndex) % uint32_t(RxRing::kSize);
     int pct = std::min<int>(int(uint64_t(used) * 100 / RxRing::kSize), 99);
-    if (pct > 98) screen_.RxOverload = true;
-    if (pct < 95) screen_.RxOverload = false;
     std::snprintf(text_, sizeof text_, "%.2d%%", pct);
     if (!View.Label[4].Caption.Set(text_)) return;
     View.Label[4].Colour.Set(pct < 10   ? StatusColour::Grey
@@ -193,7 +185,7 @@ void StatusBar::PasteLabel(const StatusInputs& in) {
 
 void StatusBar::ModemLabel(const StatusInputs& in) {
     uint32_t bits = 0;
-    if (in.LinkState != kLinkConnected) {
+    if (in.LinkState != kConnected) {
         View.Label[8].Caption.Set("## lamp test ##");
     } else if (!port_.ModemLines(bits)) {
         View.Label[8].Caption.Set("--- --- --- ---");
@@ -206,7 +198,7 @@ void StatusBar::ModemLabel(const StatusInputs& in) {
 }
 
 void StatusBar::Visibility(const StatusInputs& in) {
-    bool linked = in.LinkState != kLinkOffline || in.LampTest;
+    bool linked = in.LinkState != kOffline || in.LampTest;
     View.Label[2].Visible.Set(linked || Stalled);
     View.Label[3].Visible.Set(linked || Stalled);
     View.Label[4].Visible.Set(linked);
@@ -228,16 +220,6 @@ void StatusBar::InactivePicture(const StatusInputs& in) {
     } else if (!View.Image3Visible.value) {
         View.Image3Left = Image1Width - Image3Width;
         View.Image3Visible.Set(true);
-    }
-}
-
-void StatusBar::BreakTiming(const StatusInputs& in) {
-    if (BreakTimer == -1) return;
-    if (BreakTimer == 0 && in.LinkState == kLinkConnected) port_.Break(true);
-    BreakTimer += kTimerInterval;
-    if (BreakTimer > 200) {
-        if (in.LinkState == kLinkConnected) port_.Break(false);
-        BreakTimer = -1;
     }
 }
 

@@ -1,6 +1,6 @@
 // The status bar and the other things the 15 ms tick keeps up to date: label captions and
 // colours, the cursor block's colour and blink, the pointer shape, the window caption, the
-// bell-volume panel, the inactive-window picture and the timing of a serial break.
+// bell-volume panel and the inactive-window picture.
 // Tick() decides everything into a StatusView; the window applies only what changed, since
 // every assignment to a control repaints it.
 #pragma once
@@ -25,8 +25,6 @@ class StatusPort {
     virtual std::string PortName() const = 0;
     // ModemBits of the lines; false when the port cannot report them.
     virtual bool ModemLines(uint32_t& bits) = 0;
-    // Puts the line into the break state or ends it; errors are ignored.
-    virtual void Break(bool on) = 0;
 };
 
 // StatusPort over the serial link's open handle.
@@ -35,7 +33,6 @@ class LinkStatusPort final : public StatusPort {
     explicit LinkStatusPort(SerialLink& link) : link_(link) {}
     std::string PortName() const override;
     bool ModemLines(uint32_t& bits) override;
-    void Break(bool on) override;
 
   private:
     SerialLink& link_;
@@ -43,7 +40,7 @@ class LinkStatusPort final : public StatusPort {
 
 // What the tick reads from the subsystems the status bar does not own, copied once per tick.
 struct StatusInputs {
-    int32_t LinkState = kLinkOffline;
+    LinkStateValue LinkState = kOffline;
     int32_t BaudRate = 0;
     uint64_t SerialHeartbeat = 0;
     bool SerialInRead = false;
@@ -124,8 +121,7 @@ class StatusBar {
     int BlinkPhase = 0;
     int LastBlinkPhase = -1;
     int32_t ShownLinkState = -1;
-    int32_t BreakTimer = -1;  // ms since the break began, -1 when none
-    int Panel2Tag = 0;        // ms the bell-volume panel stays shown
+    int Panel2Tag = 0;  // ms the bell-volume panel stays shown
     bool Stalled = false;
 
     // Geometry for Image3's top-right place (Image1's width, Image3's width).
@@ -143,7 +139,6 @@ class StatusBar {
     void Visibility(const StatusInputs& in);
     void BellPanel();
     void InactivePicture(const StatusInputs& in);
-    void BreakTiming(const StatusInputs& in);
 
     Clock& clock_;
     Screen& screen_;

@@ -127,7 +127,7 @@ std::string MarksDrawn(const GraphicsLayer& layer, const Stream& s) {
 // that answers, or that did not draw what it should, fails the run.
 void Run(benchmark::State& state, const Stream& s, const Check& check,
          GraphicsLayer layer = GraphicsLayer()) {
-    RecordingSend send{kLinkConnected, false};
+    RecordingSend send{kConnected, false};
     GfxFilter filter(layer, send);
     size_t out = 0;
     for (auto _ : state) {
@@ -189,7 +189,7 @@ void BM_GfxScrollWholeLayer16(benchmark::State& state) {
 void BM_PipelineLine300(benchmark::State& state) {
     const Stream s = Lines(4096);
     FakeClock clock;
-    RecordingSend send{kLinkConnected, false};
+    RecordingSend send{kConnected, false};
     BlockGlyphRasterizer glyphs;
     auto rx = std::make_unique<RxRing>();
     auto term = std::make_unique<Terminal>(clock, *rx, send);

@@ -17,7 +17,7 @@ namespace {
 void BM_Pipeline(benchmark::State& state, bench::StreamKind kind) {
     const std::vector<uint8_t> data = bench::MakeStream(kind, size_t(4) << 20);
     FakeClock clock;
-    RecordingSend send{kLinkOffline, false};
+    RecordingSend send{kOffline, false};
     BlockGlyphRasterizer glyphs;
     auto rx = std::make_unique<RxRing>();
     auto term = std::make_unique<Terminal>(clock, *rx, send);

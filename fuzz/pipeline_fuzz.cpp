@@ -23,7 +23,7 @@ namespace {
 // Answers are only legal while connected, and never empty or over 255 bytes.
 class CheckingSend final : public SendPath {
   public:
-    int32_t LinkState() const override { return connected ? kLinkConnected : kLinkOffline; }
+    LinkStateValue LinkState() const override { return connected ? kConnected : kOffline; }
     uint32_t PastePos() const override { return 0; }
     bool SendString(std::string_view s) override {
         if (!connected || s.empty() || s.size() > 255) __builtin_trap();

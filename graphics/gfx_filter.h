@@ -12,14 +12,14 @@
 
 namespace pelmora {
 
-class GfxFilter final : public ByteFilter {
+class GfxFilter final {
   public:
     static constexpr uint8_t kDLE = 0x10, kCR = 0x0D, kLF = 0x0A;
     static constexpr int kMaxCommand = 250;  // bytes, DLE and CR included
 
     GfxFilter(GraphicsLayer& layer, SendPath& send) : layer_(layer), send_(send) {}
 
-    Bytes Filter(uint8_t b) override;
+    Bytes Filter(uint8_t b);
     // True when Filter(b) would hand b straight back.
     bool PassesThrough(uint8_t b) const { return !GfxSkipLF && !GfxCollecting && b != kDLE; }
 

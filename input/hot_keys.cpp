@@ -79,7 +79,7 @@ void HotKeys::AltAnyCtrl(uint16_t key, std::string& s) {
         pump_.OutputPaused = !pump_.OutputPaused;
     } else {
         for (const SignalKey& k : kSignalKeys)
-            if (k.vk == key && send_.LinkState() == kLinkConnected) target_.Signal(k.signal);
+            if (k.vk == key && send_.LinkState() == kConnected) target_.Signal(k.signal);
     }
 }
 

@@ -20,7 +20,7 @@ class HotKeyTarget {
   public:
     virtual ~HotKeyTarget() = default;
     virtual void EmptyRxRing() = 0;          // the "ring buffer" menu item
-    virtual void StartBreak() = 0;           // about 210 ms of break, timed by the status bar
+    virtual void StartBreak() = 0;           // about 210 ms of break, timed by the serial link
     virtual void ClearGraphicsLayer() = 0;   // the "graphics layer" menu item
     virtual void ClearTextLayer() = 0;       // the "text layer" menu item
     virtual void ToggleLogging() = 0;        // append to the chosen log file, or stop

@@ -97,7 +97,7 @@ void Keyboard::FormKeyPress(char& key) {
     if (send_.PastePos() != 0) return;
 
     switch (send_.LinkState()) {
-        case kLinkOffline: {
+        case kOffline: {
             // Control characters PutChar would swallow are shown as their decimal value.
             if (ch <= 0x06 || (ch >= 0x0E && ch <= 0x1F)) {
                 char shown[8];
@@ -111,7 +111,7 @@ void Keyboard::FormKeyPress(char& key) {
             lastTxTime_.store(now, std::memory_order_release);
             break;
         }
-        case kLinkConnected:
+        case kConnected:
             if (!TransferRunning()) send_.SendString(std::string_view(&key, 1));
             break;
     }
@@ -144,8 +144,8 @@ void Keyboard::FormKeyUp(uint16_t& key, ShiftState shift) {
 void Keyboard::Deliver(std::string_view s, bool zeroAsText) {
     if (send_.PastePos() != 0 || s.empty()) return;
     switch (send_.LinkState()) {
-        case kLinkOffline: Echo(s, zeroAsText); break;
-        case kLinkConnected:
+        case kOffline: Echo(s, zeroAsText); break;
+        case kConnected:
             if (!TransferRunning()) send_.SendString(s);
             break;
     }

@@ -64,8 +64,8 @@ bool Mouse::Locate(MouseSender sender, int x, int y, std::string_view event) {
 }
 
 bool Mouse::MayReport(MouseButton button) const {
-    return send_.LinkState() == kLinkConnected && vt_.MouseMode != 0 &&
-           button == MouseButton::Left && send_.PastePos() == 0;
+    return send_.LinkState() == kConnected && vt_.MouseMode != 0 && button == MouseButton::Left &&
+           send_.PastePos() == 0;
 }
 
 void Mouse::Send(std::string_view report) {

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
+#include "core/send_path.h"
+
 namespace pelmora {
 
 // The facts the menu is brought in line with.
 struct PopupMenuFacts {
-    int32_t LinkState = 0;
+    LinkStateValue LinkState = kOffline;
     bool Logging = false;
     uint32_t PastePos = 0;  // 0: no paste in progress
     int DiagMode = 0;

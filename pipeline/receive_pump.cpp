@@ -11,6 +11,7 @@ bool ReceivePump::Tick() {
     TickStart = clock_.NowMs();
 
     if (hooks_) hooks_->StatusWork();
+    WatchOverload();
 
     if (XmodemWatch != 0) {
         XmodemWatch = std::max(XmodemWatch - kTimerInterval, 0);
@@ -53,6 +54,14 @@ void ReceivePump::WatchAnnouncement(uint8_t b) {
     if (tail.find("XMODEM SEND\r\n") != std::string_view::npos) XmodemSendRequest = true;
     XmodemRequest = XmodemRecvRequest || XmodemSendRequest;
     if (XmodemRequest) tailLen_ = 0;
+}
+
+// A ring nearly full stops the cell painting until it has drained below 95 %: the text goes on
+// being stored, so the screen catches up at the next repaint.
+void ReceivePump::WatchOverload() {
+    const int64_t pct = int64_t(ring_.Count()) * 100 / RxRing::kSize;
+    if (pct > 98) screen_.RxOverload = true;
+    if (pct < 95) screen_.RxOverload = false;
 }
 
 void ReceivePump::PlaceCursorBlock() {

@@ -116,6 +116,7 @@ class ReceivePump {
         for (uint8_t g : gfx_.Filter(b)) screen_.PutChar(g);
     }
     void WatchAnnouncement(uint8_t b);
+    void WatchOverload();
     void PlaceCursorBlock();
 
     Screen& screen_;

@@ -47,7 +47,7 @@ void Terminal::ParkSerialAndEmptyRings() {
 }
 
 void Terminal::CancelPaste() {
-    if (resetHooks_) resetHooks_->CancelPaste();
+    if (resetHooks_) resetHooks_->CancelPasteForReset();
 }
 
 void Terminal::ResetGraphicsInk() {

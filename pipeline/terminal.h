@@ -24,7 +24,7 @@ class ResetHooks {
   public:
     virtual ~ResetHooks() = default;
     virtual void ParkSerialAndEmptyRings() = 0;
-    virtual void CancelPaste() = 0;
+    virtual void CancelPasteForReset() = 0;
 };
 
 class Terminal final : private ScreenHooks {

@@ -11,7 +11,7 @@ namespace pelmora {
 class LinkSend final : public SendPath {
   public:
     explicit LinkSend(SerialLink& link) : link_(link) {}
-    int32_t LinkState() const override { return link_.Link(); }
+    LinkStateValue LinkState() const override { return link_.Link(); }
     uint32_t PastePos() const override { return pastePos ? uint32_t(*pastePos) : 0; }
     bool SendString(std::string_view s) override { return link_.SendString(s); }
 

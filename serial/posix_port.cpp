@@ -153,7 +153,7 @@ int PosixPortIo::Read(PortFd fd, uint8_t* buf, uint32_t n, uint32_t& got) {
 }
 
 int PosixPortIo::WriteAll(PortFd fd, const uint8_t* buf, uint32_t n,
-                          const std::atomic<int32_t>* linkState) {
+                          const std::atomic<LinkStateValue>* linkState) {
     while (n > 0) {
         ssize_t w = ::write(fd, buf, n);
         if (w >= 0) {
@@ -166,8 +166,7 @@ int PosixPortIo::WriteAll(PortFd fd, const uint8_t* buf, uint32_t n,
         // No room: wait for it, looking at the link between slices.
         pollfd p{fd, POLLOUT, 0};
         if (::poll(&p, 1, linkState ? 20 : -1) < 0 && errno != EINTR) return errno;
-        if (linkState && linkState->load(std::memory_order_acquire) != kLinkConnected)
-            return ECANCELED;
+        if (linkState && linkState->load(std::memory_order_acquire) != kConnected) return ECANCELED;
     }
     return 0;
 }

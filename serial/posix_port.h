@@ -23,7 +23,7 @@ class PosixPortIo final : public PortIo {
     int QueueCount(PortFd fd, uint32_t& count) override;
     int Read(PortFd fd, uint8_t* buf, uint32_t n, uint32_t& got) override;
     int WriteAll(PortFd fd, const uint8_t* buf, uint32_t n,
-                 const std::atomic<int32_t>* linkState = nullptr) override;
+                 const std::atomic<LinkStateValue>* linkState = nullptr) override;
     int Probe(std::string_view portName) override;
     bool DeviceGone(PortFd fd, std::string_view portName, int err) override;
     int Escape(PortFd fd, EscapeFunction f) override;

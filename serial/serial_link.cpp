@@ -43,6 +43,18 @@ bool SerialLink::SendString(std::string_view s) {
     return true;
 }
 
+void SerialLink::BreakTick(int intervalMs) {
+    if (BreakTimer == -1) return;
+    const bool connected = Connected();
+    const PortFd fd = PortHandle.load(std::memory_order_acquire);
+    if (BreakTimer == 0 && connected) io_.Escape(fd, EscapeFunction::SetBreak);
+    BreakTimer += intervalMs;
+    if (BreakTimer > 200) {
+        if (connected) io_.Escape(fd, EscapeFunction::ClrBreak);
+        BreakTimer = -1;
+    }
+}
+
 void SerialLink::CloseHandle() {
     PortFd fd = PortHandle.exchange(kInvalidPort, std::memory_order_acq_rel);
     if (fd == kInvalidPort) return;

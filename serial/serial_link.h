@@ -18,12 +18,6 @@
 
 namespace pelmora {
 
-// Values of LinkState.
-enum LinkStateValue : int32_t {
-    kOffline = kLinkOffline,
-    kConnected = kLinkConnected,
-};
-
 // Values of SerialOp: the port call in progress.
 enum SerialOpCode : int32_t {
     kOpNone = 0,
@@ -53,7 +47,7 @@ class SerialLink {
     // received but not shown and what was queued but not sent.
     void HoldAndEmptyRings(MessagePump& pump);
 
-    int32_t Link() const { return LinkState.load(std::memory_order_acquire); }
+    LinkStateValue Link() const { return LinkState.load(std::memory_order_acquire); }
     bool Connected() const { return Link() == kConnected; }
 
     // LastRxTime, LastTxTime, LastEscTime and ConnectTime := now, as a port opens.
@@ -61,6 +55,12 @@ class SerialLink {
     // Every time stamp of the link, the serial thread's heartbeat too: at start-up and at the
     // program's first activation.
     void StampAll(uint64_t now);
+
+    // A break of about 210 ms, timed by the 15 ms tick: BreakTick puts the line into break at
+    // the first tick and ends it at the first past 200 ms. Only while connected; a line that
+    // cannot take a break is left as it is.
+    void StartBreak() { BreakTimer = 0; }
+    void BreakTick(int intervalMs);
 
     // Fills the deferred message record: parameters first, the code last.
     void PostPending(int32_t code, std::string_view text, int32_t a0 = 0, int32_t a1 = 0,
@@ -77,7 +77,7 @@ class SerialLink {
     TxRing& Tx() { return tx_; }
 
     // Link and port record.
-    std::atomic<int32_t> LinkState{kOffline};
+    std::atomic<LinkStateValue> LinkState{kOffline};
     std::atomic<PortFd> PortHandle{kInvalidPort};
     SharedText PortName;
     std::atomic<int32_t> BaudRate{0};
@@ -112,6 +112,8 @@ class SerialLink {
     std::atomic<int32_t> PendingArgs[4] = {};
 
     std::atomic<RxBlockSink*> RxDumpSink{nullptr};
+
+    int32_t BreakTimer = -1;  // ms since the break began, -1 when none; main thread only
 
   private:
     Clock& clock_;

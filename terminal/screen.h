@@ -10,6 +10,7 @@
 #include "core/bitmap.h"
 #include "core/palette.h"
 #include "terminal/glyph_map.h"
+#include "terminal/screen_size.h"
 #include "terminal/text_layer.h"
 
 namespace pelmora {

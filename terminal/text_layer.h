@@ -11,11 +11,9 @@
 
 #include "core/bitmap.h"
 #include "terminal/cell_blend.h"
+#include "terminal/screen_size.h"
 
 namespace pelmora {
-
-constexpr int kCols = 80;
-constexpr int kRows = 24;
 
 enum FontStyleBits : uint8_t { kStyleBold = 1, kStyleUnderline = 2 };
 

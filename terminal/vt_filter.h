@@ -51,12 +51,12 @@ inline int32_t Field(const ParamList& p, int i) {
 }
 }  // namespace vtparams
 
-class VtFilter final : public ByteFilter {
+class VtFilter final {
   public:
     VtFilter(Screen& screen, SendPath& send, const Clock& clock)
         : screen_(screen), send_(send), clock_(clock) {}
 
-    Bytes Filter(uint8_t b) override;
+    Bytes Filter(uint8_t b);
     // True when Filter(b) would hand b straight back.
     bool PassesThrough(uint8_t b) const { return b != 0x1B && !InEscape; }
     // What Filter(b) does with the start of a control sequence (ESC, then "[") and with a

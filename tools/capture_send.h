@@ -13,8 +13,9 @@ namespace pelmora {
 
 class CaptureSend final : public SendPath {
   public:
-    explicit CaptureSend(int32_t linkState, bool keep = true) : link_(linkState), keep_(keep) {}
-    int32_t LinkState() const override { return link_; }
+    explicit CaptureSend(LinkStateValue linkState, bool keep = true)
+        : link_(linkState), keep_(keep) {}
+    LinkStateValue LinkState() const override { return link_; }
     uint32_t PastePos() const override { return 0; }
     bool SendString(std::string_view s) override {
         if (keep_) sent.append(s.substr(0, 255));  // a send takes at most 255 bytes
@@ -24,7 +25,7 @@ class CaptureSend final : public SendPath {
     std::string sent;
 
   private:
-    int32_t link_;
+    LinkStateValue link_;
     bool keep_;
 };
 

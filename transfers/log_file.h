@@ -21,7 +21,6 @@ class LogFile final : public LogSink {
     bool Open(const std::string& name, bool append);
     bool Append(uint8_t ch, bool flush) override;
     void Close() override;
-    bool IsOpen() const { return file_ != nullptr; }
 
   private:
     FILE* file_ = nullptr;

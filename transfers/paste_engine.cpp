@@ -40,8 +40,8 @@ void PasteEngine::Step() {
     }
     const int32_t state = link_.LinkState.load(acq);
     // Ends on the tick after the last byte went out, or as soon as the link is lost.
-    if ((PastePos != 0 && state == kLinkOffline) || PastePos > PasteLen) Cancel();
-    if (PastePos == 0 || state != kLinkConnected) return;
+    if ((PastePos != 0 && state == kOffline) || PastePos > PasteLen) Cancel();
+    if (PastePos == 0 || state != kConnected) return;
 
     if (ElapsedMs(now, link_.LastEscTime.load(acq)) > kBlockAfterEscMs)
         BlockPhase(now);

@@ -10,13 +10,14 @@
 #include <string_view>
 
 #include "core/host.h"
+#include "core/send_path.h"
 
 namespace pelmora {
 
 // What the engine reads of the link, and the stamps it shares with the serial thread and
 // the VT interpreter.
 struct PasteLink {
-    const std::atomic<int32_t>& LinkState;  // 0 offline, 2 connected
+    const std::atomic<LinkStateValue>& LinkState;
     const std::atomic<int32_t>& BaudRate;
     const std::atomic<uint64_t>& LastRxTime;
     std::atomic<uint64_t>& LastEscTime;      // also set when a paste starts

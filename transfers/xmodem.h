@@ -65,7 +65,6 @@ class XmodemUpload {
     // When the current wait runs out (its start plus its length); 0 while no wait runs.
     uint64_t Deadline() const;
     size_t BytesLeft() const { return data_.size() - sent_; }
-    uint8_t BlockNumber() const { return block_; }
 
   private:
     void SendBlock(uint64_t now, XmodemOutput& out);

@@ -22,7 +22,7 @@
 #include "settings/palette_file.h"
 #include "settings/qt/form2.h"
 #include "settings/qt/form4.h"
-#include "settings/qt/qt_sound_player.h"
+#include "sound/qt/qt_sound_player.h"
 
 namespace pelmora {
 
@@ -168,7 +168,7 @@ TForm1::TForm1(const TForm1Setup& setup, QWidget* parent) : QWidget(parent) {
             .query = setup.query ? setup.query : &ownQuery_,
         },
         static_cast<ProgramView&>(*this));
-    program_->FormCreate();
+    program_->StartUp();
     ConnectEvents();
 }
 
@@ -305,17 +305,14 @@ void TForm1::CreatePopupMenu() {
     PopupMenu1->setObjectName("PopupMenu1");
     MenuItem1A = PopupMenu1->addAction("CONNECT", this, [this] { MenuItem1AClick(true); });
     MenuItem1B = PopupMenu1->addAction("DISCONNECT", this, [this] { MenuItem1BClick(); });
-    MenuItem2A =
-        PopupMenu1->addAction("LOG to file", this, [this] { program_->MenuItem2AClick(); });
-    MenuItem2B =
-        PopupMenu1->addAction("STOP logging", this, [this] { program_->MenuItem2BClick(); });
+    MenuItem2A = PopupMenu1->addAction("LOG to file", this, [this] { program_->StartLog(); });
+    MenuItem2B = PopupMenu1->addAction("STOP logging", this, [this] { program_->StopLog(); });
     MenuItem3 = PopupMenu1->addAction("select/copy text", this, [this] { MenuItem3Click(); });
     MenuItem4A = PopupMenu1->addMenu("paste");
     MenuItem4A1 = MenuItem4A->addAction("from clipboard");
     MenuItem4A2 = MenuItem4A->addAction("from text file");
     connect(MenuItem4A, &QMenu::triggered, this, &TForm1::MenuItem4A1and2Click);
-    MenuItem4B =
-        PopupMenu1->addAction("CANCEL paste", this, [this] { program_->MenuItem4BClick(); });
+    MenuItem4B = PopupMenu1->addAction("CANCEL paste", this, [this] { program_->CancelPaste(); });
     MenuDivider1 = PopupMenu1->addSeparator();
     MenuItem5 = PopupMenu1->addAction("screen font", this, [this] { MenuItem5Click(); });
     MenuItem6 = PopupMenu1->addMenu("font colour");
@@ -470,7 +467,7 @@ void TForm1::MenuItem6MultiClick(QAction* sender) {
     for (int i = 1; i <= 8; ++i) {
         if (sender != MenuItem6Item[i]) continue;
         sender->setChecked(true);
-        Prog().MenuItem6MultiClick(i);
+        Prog().SetFontColour(i);
         Shape1->update();  // the frame follows palette colour 0
     }
 }
@@ -479,7 +476,7 @@ void TForm1::MenuItem7MultiClick(QAction* sender) {
     for (int i = 0; i < 3; ++i) {
         if (sender != MenuItem7Item[i]) continue;
         sender->setChecked(true);
-        Prog().MenuItem7MultiClick(i);
+        Prog().SetDimmableText(i);
     }
 }
 
@@ -489,7 +486,7 @@ void TForm1::MenuItem8Click() {
 }
 
 void TForm1::PopupMenu1Popup() {
-    const PopupMenuState m = program_->PopupMenu1Popup();
+    const PopupMenuState m = program_->MenuState();
     MenuItem1A->setVisible(m.ConnectVisible);
     MenuItem1B->setVisible(!m.ConnectVisible);
     // The server's end resets the mode behind the menu's back.
@@ -507,8 +504,7 @@ void TForm1::PopupMenu1Popup() {
 }
 
 void TForm1::MenuItem4A1and2Click(QAction* sender) {
-    program_->MenuItem4A1and2Click(sender == MenuItem4A1 ? PasteSource::Clipboard
-                                                         : PasteSource::TextFile);
+    program_->StartPaste(sender == MenuItem4A1 ? PasteSource::Clipboard : PasteSource::TextFile);
 }
 
 void TForm1::ShowPopup(const QPoint& at) {
@@ -542,13 +538,13 @@ void TForm1::ShowBellPanel(const std::string& caption) {
 
 void TForm1::MenuItem9MultiClick(QAction* sender) {
     if (sender == MenuItem9A)
-        program_->MenuItem9MultiClick(ClearReset::GraphicsLayer);
+        program_->ClearOrReset(ClearReset::GraphicsLayer);
     else if (sender == MenuItem9B)
-        program_->MenuItem9MultiClick(ClearReset::TextLayer);
+        program_->ClearOrReset(ClearReset::TextLayer);
     else if (sender == MenuItem9C)
-        program_->MenuItem9MultiClick(ClearReset::RingBuffer);
+        program_->ClearOrReset(ClearReset::RingBuffer);
     else if (sender == MenuItem9D)
-        program_->MenuItem9MultiClick(ClearReset::ResetTerminal);
+        program_->ClearOrReset(ClearReset::ResetTerminal);
 }
 
 void TForm1::MenuItem10MultiClick(QAction* sender) {
@@ -558,7 +554,7 @@ void TForm1::MenuItem10MultiClick(QAction* sender) {
     if (sender == MenuItem10C) mode = kDiagSequences;
     if (mode < 0) return;
     sender->setChecked(true);
-    program_->MenuItem10MultiClick(mode);
+    program_->SelectDiagnostics(mode);
 }
 
 void TForm1::MenuItem11Click() {
@@ -605,12 +601,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* e) {
     const QPoint p = m->position().toPoint();
     const ShiftState shift = ShiftOf(m->modifiers());
     switch (t) {
-        case QEvent::MouseMove: program_->Panel1MouseMove(sender, shift, p.x(), p.y()); break;
+        case QEvent::MouseMove: program_->MouseMove(sender, shift, p.x(), p.y()); break;
         case QEvent::MouseButtonRelease:
-            program_->Panel1MouseUp(sender, ButtonOf(m->button()), shift, p.x(), p.y());
+            program_->MouseUp(sender, ButtonOf(m->button()), shift, p.x(), p.y());
             break;
         default:  // a second press of a double click is a press too
-            program_->Panel1MouseDown(sender, ButtonOf(m->button()), shift, p.x(), p.y());
+            program_->MouseDown(sender, ButtonOf(m->button()), shift, p.x(), p.y());
             break;
     }
     // The cursor block's events are handled here: passed on, Panel1 would see them a second
@@ -623,7 +619,7 @@ void TForm1::wheelEvent(QWheelEvent* e) {
     // Some platforms turn a wheel with Shift held into a horizontal one.
     const QPoint d = e->angleDelta();
     const int delta = d.y() != 0 ? d.y() : (shift & kShift ? d.x() : 0);
-    if (program_->FormMouseWheel(shift, delta))
+    if (program_->MouseWheel(shift, delta))
         e->accept();
     else
         e->ignore();
@@ -634,15 +630,15 @@ void TForm1::keyPressEvent(QKeyEvent* e) {
     ownKeys_.Observe(*e);
     KeyMapping m = MapKeyEvent(*e);
     uint16_t vk = m.vk;
-    program_->FormKeyDown(vk, m.shift);
-    if (vk != 0 && m.hasChar) program_->FormKeyPress(m.ch);
+    program_->KeyDown(vk, m.shift);
+    if (vk != 0 && m.hasChar) program_->KeyPress(m.ch);
 }
 
 void TForm1::keyReleaseEvent(QKeyEvent* e) {
     ownKeys_.Observe(*e);
     if (e->isAutoRepeat()) return;
     KeyMapping m = MapKeyEvent(*e);
-    program_->FormKeyUp(m.vk, m.shift);
+    program_->KeyUp(m.vk, m.shift);
 }
 
 // A message box during start-up leaves the application active before the window shows, and no

@@ -77,18 +77,18 @@ class TForm1 : public QWidget, private TForm1Platform, private ProgramView {
     SerialLink& Link() { return program_->Link; }
 
     // Application events.
-    void ApplicationPropertiesActivate() { program_->ApplicationPropertiesActivate(); }
-    void ApplicationPropertiesDeactivate() { program_->ApplicationPropertiesDeactivate(); }
-    void ApplicationPropertiesIdle() { program_->ApplicationPropertiesIdle(); }
+    void ApplicationPropertiesActivate() { program_->Activate(); }
+    void ApplicationPropertiesDeactivate() { program_->Deactivate(); }
+    void ApplicationPropertiesIdle() { program_->Idle(); }
 
     // Timers and the popup menu, callable by tests as the window calls them.
-    void Timer1Timer() { program_->Timer1Timer(); }
-    void Timer3Timer() { program_->Timer3Timer(); }
-    void Timer4Timer() { program_->Timer4Timer(); }
+    void Timer1Timer() { program_->ReceiveTick(); }
+    void Timer3Timer() { program_->TransferTick(); }
+    void Timer4Timer() { program_->ShowDeferredMessage(); }
     void PopupMenu1Popup();
-    void MenuItem3Click() { program_->MenuItem3Click(); }
-    void MenuItem1AClick(bool fromMenu) { program_->MenuItem1AClick(fromMenu); }
-    void MenuItem1BClick() { program_->MenuItem1BClick(); }
+    void MenuItem3Click() { program_->OpenSelectView(); }
+    void MenuItem1AClick(bool fromMenu) { program_->Connect(fromMenu); }
+    void MenuItem1BClick() { program_->Disconnect(); }
     void MenuItem4A1and2Click(QAction* sender);
     void MenuItem5Click();
     void MenuItem6MultiClick(QAction* sender);
@@ -99,7 +99,7 @@ class TForm1 : public QWidget, private TForm1Platform, private ProgramView {
     void MenuItem11Click();
 
     // Saves, closes and fades out; runs once, from the close event or the destructor.
-    void FormDestroy() { program_->FormDestroy(); }
+    void FormDestroy() { program_->ShutDown(); }
 
     std::string ApplicationTitle;
 

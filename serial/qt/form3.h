@@ -43,7 +43,6 @@ class TForm3 final : public QDialog {
     void ComboBoxANYKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift);
     void Button1Click();
     void Button2Click();
-    void Label3Click() {}
 
     QLabel* Label1;
     QLabel* Label2;

@@ -30,7 +30,7 @@ class SignalTap final : public PortIo {
         return real.Read(fd, b, n, got);
     }
     int WriteAll(PortFd fd, const uint8_t* b, uint32_t n,
-                 const std::atomic<int32_t>* link) override {
+                 const std::atomic<LinkStateValue>* link) override {
         return real.WriteAll(fd, b, n, link);
     }
     int Probe(std::string_view n) override { return real.Probe(n); }
@@ -86,8 +86,8 @@ struct InputFixture : ::testing::Test {
                 .io = &io,
             },
             view);
-        p().FormCreate();
-        p().ApplicationPropertiesActivate();
+        p().StartUp();
+        p().Activate();
         query.dialogOpen = &p().DialogOpen;
     }
     Program& p() { return *program; }
@@ -95,22 +95,22 @@ struct InputFixture : ::testing::Test {
     void Connect() {
         p().Link.SavedPort = pty.slavePath;
         p().Link.SavedBaud = 38400;
-        p().MenuItem1AClick(false);
+        p().Connect(false);
         ASSERT_EQ(p().Link.Link(), kConnected) << dialogs.log;
     }
     // A hot key: pressed and released, as the window delivers it.
     void Key(uint16_t vk, ShiftState shift = 0) {
         uint16_t down = vk;
-        p().FormKeyDown(down, shift);
+        p().KeyDown(down, shift);
         uint16_t up = vk;
-        p().FormKeyUp(up, shift);
+        p().KeyUp(up, shift);
     }
     void Tick(int n = 1) {
         for (int i = 0; i < n; ++i) {
             clock.Advance(Program::kTimer1Interval);
-            p().ApplicationPropertiesIdle();
+            p().Idle();
             p().Link.SerialHeartbeat.store(clock.NowMs());
-            p().Timer1Timer();
+            p().ReceiveTick();
         }
     }
     // Received bytes through the ring and one tick.
@@ -134,7 +134,7 @@ struct InputFixture : ::testing::Test {
     test::FakeKeyStates keys;
     test::FakeConnectDialog connectDialog;
     test::TestParts parts;
-    NoConfigFiles config;
+    test::NoConfigFiles config;
     test::RecordingView view;
     test::FakeInputQuery query;
     TextClipboard clipboard;
@@ -189,10 +189,10 @@ TEST_F(InputFixture, PasteCancelAndLogKeysReachTheTransfers) {
     clipboard.text = "10 PRINT 1\r20 GOTO 10\r";
     Key('P', kAlt);
     EXPECT_TRUE(p().Transfer.Pasting());
-    EXPECT_FALSE(p().PopupMenu1Popup().PasteVisible);  // the menu offers CANCEL paste
+    EXPECT_FALSE(p().MenuState().PasteVisible);  // the menu offers CANCEL paste
     Key('Z', kAlt);
     EXPECT_FALSE(p().Transfer.Pasting());
-    EXPECT_TRUE(p().PopupMenu1Popup().PasteVisible);
+    EXPECT_TRUE(p().MenuState().PasteVisible);
 
     Key('L', kAlt);  // no log file chosen yet: nothing
     EXPECT_FALSE(p().Term.screen.Logging);
@@ -201,7 +201,7 @@ TEST_F(InputFixture, PasteCancelAndLogKeysReachTheTransfers) {
     p().Transfer.log.SaveDialog1FileName = path;
     Key('L', kAlt);
     EXPECT_TRUE(p().Term.screen.Logging);
-    EXPECT_FALSE(p().PopupMenu1Popup().LogVisible);  // STOP logging offered
+    EXPECT_FALSE(p().MenuState().LogVisible);  // STOP logging offered
     Key('L', kAlt);
     EXPECT_FALSE(p().Term.screen.Logging);
     std::remove(path.c_str());
@@ -213,18 +213,18 @@ TEST_F(InputFixture, PasteCancelAndLogKeysReachTheTransfers) {
     EXPECT_EQ(p().Link.PendingMessage.load(), 12);
 }
 
-TEST_F(InputFixture, BreakHoldsTheLineAbout210MsThroughTheStatusBarsTick) {
+TEST_F(InputFixture, BreakHoldsTheLineAbout210MsThroughTheTick) {
     Connect();
     io.signals.clear();  // DTR went on with the connection
     Key('B', kAlt);
-    EXPECT_EQ(p().Status.BreakTimer, 0);
+    EXPECT_EQ(p().Link.BreakTimer, 0);
     Tick();
     EXPECT_EQ(io.signals, std::vector<std::string>{"break on"});
     Tick(12);  // 30 .. 195 ms
     EXPECT_EQ(io.signals.size(), 1u);
     Tick();  // past 200 ms
     EXPECT_EQ(io.signals, (std::vector<std::string>{"break on", "break off"}));
-    EXPECT_EQ(p().Status.BreakTimer, -1);
+    EXPECT_EQ(p().Link.BreakTimer, -1);
     EXPECT_EQ(Sent(), "");
 }
 
@@ -279,7 +279,7 @@ TEST_F(InputFixture, ControlStringBoxSendsTheTranslationOrPostsMessage16) {
     EXPECT_EQ(query.prompt,
               "Enter control codes in Decimal as  /d,  /dd,  or  /ddd.  //  translates to  /" +
                   std::string(16, ' ') + "\r ");
-    EXPECT_EQ(p().Timer4Timer(), 16);  // shown by the next Timer4 tick
+    EXPECT_EQ(p().ShowDeferredMessage(), 16);  // shown by the next Timer4 tick
     EXPECT_EQ(dialogs.count, 1);
 }
 
@@ -357,7 +357,7 @@ TEST_F(InputFixture, CtrlKeysShowTheirMessagesAndTheInformationBox) {
 TEST_F(InputFixture, NoHotKeyActsWhileTheSelectViewIsShown) {
     Connect();
     Receive("keep me   \r\nrow two");
-    p().MenuItem3Click();
+    p().OpenSelectView();
     EXPECT_TRUE(view.memoShown);
     EXPECT_EQ(view.memoWidth, 80 * kCharW);
     EXPECT_EQ(view.memoHeight, 24 * kCharH);
@@ -373,11 +373,11 @@ TEST_F(InputFixture, NoHotKeyActsWhileTheSelectViewIsShown) {
     EXPECT_EQ(p().Link.Link(), kConnected);
     EXPECT_FALSE(p().LampTest);
     EXPECT_FALSE(p().Term.pump.OutputPaused);
-    EXPECT_FALSE(p().FormMouseWheel(0, 120));  // the memo scrolls itself
+    EXPECT_FALSE(p().MouseWheel(0, 120));  // the memo scrolls itself
     Key(kVkReturn);
     EXPECT_FALSE(view.memoShown);
     EXPECT_EQ(Sent(), "");  // not even the CR of the Enter that left
-    EXPECT_TRUE(p().FormMouseWheel(0, 120));
+    EXPECT_TRUE(p().MouseWheel(0, 120));
     EXPECT_EQ(Sent(), "\x1b[A");
 }
 
@@ -385,9 +385,9 @@ TEST_F(InputFixture, ClicksReportByTheModeTheBoardSwitchedOnAndTheWheelSendsCurs
     Connect();
     auto click = [&](int col, int row, ShiftState shift, MouseButton b = MouseButton::Left) {
         const int x = (col - 1) * kCharW + 3, y = (row - 1) * kCharH + 7;
-        p().Panel1MouseMove({}, shift, x, y);
-        p().Panel1MouseDown({}, b, shift, x, y);
-        p().Panel1MouseUp({}, b, shift, x, y);
+        p().MouseMove({}, shift, x, y);
+        p().MouseDown({}, b, shift, x, y);
+        p().MouseUp({}, b, shift, x, y);
         return Sent();
     };
     EXPECT_EQ(click(1, 1, 0), "");  // reporting is off
@@ -400,31 +400,31 @@ TEST_F(InputFixture, ClicksReportByTheModeTheBoardSwitchedOnAndTheWheelSendsCurs
 
     // The cursor block reports the cursor's cell, column 80 while a wrap is pending.
     Receive("\x1b[7;78Habc");
-    p().Panel1MouseDown({MouseSender::VTcursor, "VTcursor"}, MouseButton::Left, 0, 2, 2);
+    p().MouseDown({MouseSender::VTcursor, "VTcursor"}, MouseButton::Left, 0, 2, 2);
     EXPECT_EQ(Sent(), "\x1b[<0;80;7M");
 
     Receive("\x1b[?1000l\x1b[?1006l");
     EXPECT_EQ(click(2, 2, 0), "");
-    EXPECT_TRUE(p().FormMouseWheel(0, 120));
-    EXPECT_TRUE(p().FormMouseWheel(0, -120));
-    EXPECT_TRUE(p().FormMouseWheel(kShift, 120));
-    EXPECT_TRUE(p().FormMouseWheel(kShift, -120));
+    EXPECT_TRUE(p().MouseWheel(0, 120));
+    EXPECT_TRUE(p().MouseWheel(0, -120));
+    EXPECT_TRUE(p().MouseWheel(kShift, 120));
+    EXPECT_TRUE(p().MouseWheel(kShift, -120));
     EXPECT_EQ(Sent(), "\x1b[A\x1b[B\x1b[D\x1b[C");
 
-    p().MenuItem1BClick();
-    EXPECT_TRUE(p().FormMouseWheel(0, 120));  // offline: handled, nothing sent
+    p().Disconnect();
+    EXPECT_TRUE(p().MouseWheel(0, 120));  // offline: handled, nothing sent
     EXPECT_EQ(Sent(), "");
 }
 
 TEST_F(InputFixture, ThePopupMenuFollowsTheLink) {
-    PopupMenuState m = p().PopupMenu1Popup();
+    PopupMenuState m = p().MenuState();
     EXPECT_TRUE(m.ConnectVisible);
     EXPECT_FALSE(m.PasteSourcesEnabled);
     EXPECT_TRUE(m.LogVisible);
     EXPECT_TRUE(m.PasteVisible);
     EXPECT_EQ(m.DiagSelection, 0);
     Connect();
-    m = p().PopupMenu1Popup();
+    m = p().MenuState();
     EXPECT_FALSE(m.ConnectVisible);
     EXPECT_TRUE(m.PasteSourcesEnabled);
 }

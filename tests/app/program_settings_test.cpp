@@ -50,10 +50,10 @@ struct Session {
                                   .paletteFilePath = palette,
                                   .fonts = &fonts},
                   view) {
-        program.FormCreate();
-        program.ApplicationPropertiesActivate();
+        program.StartUp();
+        program.Activate();
     }
-    ~Session() { program.FormDestroy(); }
+    ~Session() { program.ShutDown(); }
     Screen& screen() { return program.Term.screen; }
 
     FakeClock clock;
@@ -113,8 +113,8 @@ TEST_F(ProgramSettings, ARestartBringsBackFontColoursModesAndPalette) {
     {
         Session r(config);
         Program& p = r.program;
-        p.MenuItem6MultiClick(8);  // swap B/W
-        p.MenuItem7MultiClick(2);
+        p.SetFontColour(8);  // swap B/W
+        p.SetDimmableText(2);
         r.screen().Palette[3] = 0x0A0B0C;
         p.Link.SavedPort = "/dev/ttyUSB3";
         p.Bell.BellVolume = 70;
@@ -194,19 +194,19 @@ TEST_F(ProgramSettings, PaletteFileOverridesTheConfigurationAndFollowsTheSwap) {
 TEST_F(ProgramSettings, FontColourMenuSwapsThenRedRestoresTheRealColours) {
     Session r(config);
     Program& p = r.program;
-    p.MenuItem6MultiClick(8);
+    p.SetFontColour(8);
     EXPECT_EQ(r.screen().Palette[0], 0xFFFFFFu);
-    p.MenuItem6MultiClick(1);
+    p.SetFontColour(1);
     EXPECT_EQ(r.screen().Palette, kDefaultPalette);
     EXPECT_EQ(r.screen().DefaultFore, 1);
     EXPECT_EQ(r.screen().Attributes.ForeColour, 1);
     EXPECT_FALSE(r.screen().SwapBW);
     EXPECT_EQ(p.FontColourItem, 1);
-    p.MenuItem6MultiClick(9);
+    p.SetFontColour(9);
     EXPECT_EQ(p.FontColourItem, 1);
-    p.MenuItem7MultiClick(1);
+    p.SetDimmableText(1);
     EXPECT_EQ(r.screen().DimMode, 1);
-    p.MenuItem7MultiClick(5);
+    p.SetDimmableText(5);
     EXPECT_EQ(p.DimItem, 1);
 }
 

@@ -123,17 +123,17 @@ struct ProgramFixture : ::testing::Test {
     }
     Program& Started() {
         Make();
-        program->FormCreate();
-        program->ApplicationPropertiesActivate();
+        program->StartUp();
+        program->Activate();
         return *program;
     }
     // One Timer1 tick, 15 ms after the last, the message loop idle in between.
     void Tick(int n = 1) {
         for (int i = 0; i < n; ++i) {
             clock.Advance(Program::kTimer1Interval);
-            program->ApplicationPropertiesIdle();
+            program->Idle();
             program->Link.SerialHeartbeat.store(clock.NowMs());
-            program->Timer1Timer();
+            program->ReceiveTick();
         }
     }
     void Receive(std::string_view bytes) {
@@ -158,7 +158,7 @@ struct ProgramFixture : ::testing::Test {
 TEST_F(ProgramFixture, StartUpBuildsTheScreenAroundTheCellAndStaysInvisibleWithTimersOff) {
     Program& p = Make();
     p.Term.screen.Palette[3] = 0xABCDEF;
-    p.FormCreate();
+    p.StartUp();
     const Screen& s = p.Term.screen;
     EXPECT_EQ(view.calls, std::vector<std::string>{"CreateControls"});
     EXPECT_EQ(view.caption, "Pelmora64");
@@ -200,7 +200,7 @@ TEST_F(ProgramFixture, APaletteFileIsReadWhenItExistsAndABadOneGivesTheDefaultAn
         config.paletteReads = 0;
         config.paletteReadable = c.readable;
         dialogs = RecordingDialogs{};
-        Make(path).FormCreate();
+        Make(path).StartUp();
         SCOPED_TRACE(testing::Message() << "exists " << c.exists << " readable " << c.readable);
         EXPECT_EQ(config.paletteReads, c.reads);
         EXPECT_EQ(program->Term.screen.Palette[0], c.colour0);
@@ -215,7 +215,7 @@ TEST_F(ProgramFixture, APaletteFileIsReadWhenItExistsAndABadOneGivesTheDefaultAn
 
 TEST_F(ProgramFixture, FirstActivationStampsEveryTimeOnceAndStartsTheTimers) {
     Program& p = Make();
-    p.FormCreate();
+    p.StartUp();
     SerialLink& l = p.Link;
     for (auto* stamp :
          {&l.LastRxTime, &l.LastTxTime, &l.LastEscTime, &l.ConnectTime, &l.SerialHeartbeat})
@@ -224,7 +224,7 @@ TEST_F(ProgramFixture, FirstActivationStampsEveryTimeOnceAndStartsTheTimers) {
     p.Term.pump.LastIdleTime = kNever;
     clock.Advance(5000);
     const uint64_t now = clock.NowMs();
-    p.ApplicationPropertiesActivate();
+    p.Activate();
     EXPECT_EQ(view.calls,
               (std::vector<std::string>{"CreateControls", "HideBellPanel", "StartTimers"}));
     EXPECT_TRUE(p.AppActive && !p.FirstActivation);
@@ -237,10 +237,10 @@ TEST_F(ProgramFixture, FirstActivationStampsEveryTimeOnceAndStartsTheTimers) {
     for (const auto& [name, value] : stamps) EXPECT_EQ(value, now) << name;
 
     // Later activations only mark the program active again.
-    p.ApplicationPropertiesDeactivate();
+    p.Deactivate();
     EXPECT_FALSE(p.AppActive);
     clock.Advance(1000);
-    p.ApplicationPropertiesActivate();
+    p.Activate();
     EXPECT_TRUE(p.AppActive);
     EXPECT_EQ(l.ConnectTime.load(), now);
     EXPECT_EQ(view.calls.size(), 3u);
@@ -311,7 +311,7 @@ TEST_F(ProgramFixture, ShutDownStopsTheTimersSavesClosesTheLogThenThePortAndFade
     ASSERT_EQ(p.AlphaBlendValue, 255);
     p.Link.SavedPort = pty.slavePath;
     p.Link.SavedBaud = 9600;
-    p.MenuItem1AClick(false);
+    p.Connect(false);
     ASSERT_EQ(p.Link.Link(), kConnected) << dialogs.log;
     RecordingLog log;
     log.link = &p.Link;
@@ -321,7 +321,7 @@ TEST_F(ProgramFixture, ShutDownStopsTheTimersSavesClosesTheLogThenThePortAndFade
 
     const size_t fadeStart = timed.times.size();
     const uint64_t before = clock.NowMs();
-    p.FormDestroy();
+    p.ShutDown();
     EXPECT_EQ(view.calls.back(), "StopTimers");
     EXPECT_EQ(config.saves, 1);
     EXPECT_EQ(config.savedTo, "/nowhere/Pelmora64.cfg");
@@ -349,7 +349,7 @@ TEST_F(ProgramFixture, ShutDownStopsTheTimersSavesClosesTheLogThenThePortAndFade
     EXPECT_LT(clock.NowMs() - before, 1000u);
 
     // Once only.
-    p.FormDestroy();
+    p.ShutDown();
     EXPECT_EQ(config.saves, 1);
     EXPECT_EQ(log.closes, 1);
     p.Term.screen.Log = nullptr;
@@ -357,12 +357,12 @@ TEST_F(ProgramFixture, ShutDownStopsTheTimersSavesClosesTheLogThenThePortAndFade
 
 TEST_F(ProgramFixture, Timer4ShowsAWaitingMessageOnceAndReturnsItsCode) {
     Program& p = Started();
-    EXPECT_EQ(p.Timer4Timer(), kMsgNone);
+    EXPECT_EQ(p.ShowDeferredMessage(), kMsgNone);
     p.Link.PostPending(kErrDeviceGone, "/dev/ttyUSB0", 2);
-    EXPECT_EQ(p.Timer4Timer(), kErrDeviceGone);
+    EXPECT_EQ(p.ShowDeferredMessage(), kErrDeviceGone);
     EXPECT_EQ(dialogs.count, 1);
     EXPECT_NE(dialogs.log.find("Unable to locate serial port:"), std::string::npos);
-    EXPECT_EQ(p.Timer4Timer(), kMsgNone);
+    EXPECT_EQ(p.ShowDeferredMessage(), kMsgNone);
     EXPECT_EQ(dialogs.count, 1);
 }
 
@@ -372,8 +372,8 @@ struct LiveProgram : ProgramFixture {
     // Timer1 ticks on the real clock until cond holds, two seconds at most.
     bool TickUntil(const std::function<bool()>& cond) {
         return test::Eventually([&] {
-            program->ApplicationPropertiesIdle();
-            program->Timer1Timer();
+            program->Idle();
+            program->ReceiveTick();
             return cond();
         });
     }
@@ -387,16 +387,16 @@ TEST_F(LiveProgram, ConnectsThroughTheConnectCommandsAndKeysReachTheFarEnd) {
     // The reconnect hot key with remembered settings asks nothing.
     p.Link.SavedPort = pty.slavePath;
     p.Link.SavedBaud = 38400;
-    p.MenuItem1AClick(false);
+    p.Connect(false);
     ASSERT_EQ(p.Link.Link(), kConnected) << dialogs.log;
     EXPECT_EQ(connectDialog.shown, 0);
     EXPECT_FALSE(p.ConnectOffered());
 
-    for (char c : std::string("hi")) p.FormKeyPress(c);
+    for (char c : std::string("hi")) p.KeyPress(c);
     uint16_t up = kVkUp;
-    p.FormKeyDown(up, 0);
+    p.KeyDown(up, 0);
     char cr = '\r';
-    p.FormKeyPress(cr);
+    p.KeyPress(cr);
     EXPECT_EQ(pty.Read(6), "hi\x1b[A\r");
 
     pty.Write("Hello\r\n\x05");
@@ -405,23 +405,23 @@ TEST_F(LiveProgram, ConnectsThroughTheConnectCommandsAndKeysReachTheFarEnd) {
     EXPECT_TRUE(TickUntil([&] { return view.caption.rfind(pty.slavePath + ":38400", 0) == 0; }));
 
     // DISCONNECT, then CONNECT through the dialog.
-    p.MenuItem1BClick();
+    p.Disconnect();
     EXPECT_EQ(p.Link.Link(), kOffline);
     EXPECT_TRUE(p.ConnectOffered());
     connectDialog.confirm = true;
     connectDialog.values.DialogPort = pty.slavePath;
     connectDialog.values.DialogBaud = 115200;
     connectDialog.dialogOpen = &p.DialogOpen;
-    p.MenuItem1AClick(true);
+    p.Connect(true);
     EXPECT_EQ(connectDialog.shown, 1);
     EXPECT_TRUE(connectDialog.sawDialogOpen);
     EXPECT_FALSE(p.DialogOpen);
     ASSERT_EQ(p.Link.Link(), kConnected);
     EXPECT_EQ(p.Link.BaudRate.load(), 115200);
-    p.FormKeyPress(cr);
+    p.KeyPress(cr);
     EXPECT_EQ(pty.Read(1), "\r");
 
-    p.FormDestroy();
+    p.ShutDown();
     EXPECT_EQ(p.Link.Link(), kOffline);
     EXPECT_EQ(p.Link.PortHandle.load(), kInvalidPort);
 }

@@ -26,8 +26,8 @@ class TextClipboard final : public Clipboard {
 
 struct ProgramTransfers : ::testing::Test {
     ProgramTransfers() {
-        program.FormCreate();
-        program.ApplicationPropertiesActivate();
+        program.StartUp();
+        program.Activate();
     }
     void Connect() { program.Link.LinkState.store(kConnected); }
     // What went into the transmit queue since the last call; no serial thread takes it.
@@ -39,8 +39,8 @@ struct ProgramTransfers : ::testing::Test {
     }
     void Tick() {
         clock.Advance(Program::kTimer1Interval);
-        program.ApplicationPropertiesIdle();
-        program.Timer1Timer();
+        program.Idle();
+        program.ReceiveTick();
     }
     std::string Row(int r) const {
         std::string s(program.Term.screen.TextRow(r));
@@ -55,7 +55,7 @@ struct ProgramTransfers : ::testing::Test {
     test::FakeKeyStates keys;
     test::FakeConnectDialog connectDialog;
     test::TestParts parts;
-    NoConfigFiles config;
+    test::NoConfigFiles config;
     ScriptedFileDialogs files;
     TextClipboard clipboard;
     test::RecordingView view;
@@ -81,22 +81,22 @@ TEST_F(ProgramTransfers, ThePasteItemsFollowTheLinkAndThePaste) {
     Connect();
     EXPECT_TRUE(program.PasteSourcesEnabled());
     clipboard.text = "10 PRINT\r\n20 END\r\n";
-    program.MenuItem4A1and2Click(PasteSource::Clipboard);
+    program.StartPaste(PasteSource::Clipboard);
     EXPECT_FALSE(program.PasteOffered()) << "only CANCEL paste while one runs";
-    program.MenuItem4BClick();
+    program.CancelPaste();
     EXPECT_TRUE(program.PasteOffered());
 }
 
 TEST_F(ProgramTransfers, WhilePastingKeysAndAnswersAreSilentAndTheStatusCountsDown) {
     Connect();
     clipboard.text = "ab\r\n";
-    program.MenuItem4A1and2Click(PasteSource::Clipboard);
-    program.Timer3Timer();
+    program.StartPaste(PasteSource::Clipboard);
+    program.TransferTick();
     EXPECT_EQ(view.timer3, (std::vector<std::string>{"on 15"}));
     EXPECT_EQ(Queued(), "a");
 
     char key = 'x';
-    program.FormKeyPress(key);
+    program.KeyPress(key);
     program.Link.Rx().Push(0x05);  // ENQ
     Tick();
     EXPECT_EQ(Queued(), "") << "no key and no ENQ answer during a paste";
@@ -105,12 +105,12 @@ TEST_F(ProgramTransfers, WhilePastingKeysAndAnswersAreSilentAndTheStatusCountsDo
 
     while (!program.PasteOffered()) {
         clock.Advance(15);
-        program.Timer3Timer();
+        program.TransferTick();
     }
     EXPECT_EQ(Queued(), "b\r");
-    program.Timer3Timer();
+    program.TransferTick();
     EXPECT_EQ(view.timer3.back(), "on 300");
-    program.FormKeyPress(key);
+    program.KeyPress(key);
     program.Link.Rx().Push(0x05);
     Tick();
     EXPECT_EQ(Queued(), "x\x06");
@@ -119,25 +119,25 @@ TEST_F(ProgramTransfers, WhilePastingKeysAndAnswersAreSilentAndTheStatusCountsDo
 TEST_F(ProgramTransfers, TheFullResetEndsAPaste) {
     Connect();
     clipboard.text = "a long line of text\r\n";
-    program.MenuItem4A1and2Click(PasteSource::Clipboard);
-    program.Timer3Timer();
-    program.MenuItem9MultiClick(ClearReset::ResetTerminal);
+    program.StartPaste(PasteSource::Clipboard);
+    program.TransferTick();
+    program.ClearOrReset(ClearReset::ResetTerminal);
     EXPECT_TRUE(program.PasteOffered());
 }
 
 TEST_F(ProgramTransfers, AnAnnouncedUploadThatTimesOutFreesTheScreenAndTheKeys) {
     Connect();
     uint16_t f11 = kVkF11;
-    program.FormKeyUp(f11, 0);
+    program.KeyUp(f11, 0);
     Queued();
     program.Link.Rx().PushBlock(reinterpret_cast<const uint8_t*>("XMODEM RECEIVE\r\nlater"), 21);
     Tick();
     ASSERT_TRUE(program.Term.pump.XmodemRecvRequest);
     char key = 'k';
-    program.FormKeyPress(key);
+    program.KeyPress(key);
     EXPECT_EQ(Queued(), "") << "keys stay out of a transfer";
 
-    program.Timer3Timer();  // CAN, then three seconds without an ACK
+    program.TransferTick();  // CAN, then three seconds without an ACK
     EXPECT_EQ(Queued(), "\x18");
     EXPECT_EQ(Row(2), "** timeout error **");
     EXPECT_FALSE(program.Term.pump.XmodemRequest || program.Term.pump.XmodemRecvRequest ||
@@ -147,16 +147,16 @@ TEST_F(ProgramTransfers, AnAnnouncedUploadThatTimesOutFreesTheScreenAndTheKeys) 
     program.Link.Rx().PushBlock(reinterpret_cast<const uint8_t*>(" ok"), 3);
     Tick();
     EXPECT_EQ(Row(2), "** timeout error ** ok") << "the pump shows received text again";
-    program.FormKeyPress(key);
+    program.KeyPress(key);
     EXPECT_EQ(Queued(), "k");
 }
 
 TEST_F(ProgramTransfers, TheLogItemsAndTheCreateFailureMessageNameTheFile) {
     EXPECT_TRUE(program.LogOffered());
     files.answers = {"/nonexistent-dir/session.txt"};
-    program.MenuItem2AClick();
+    program.StartLog();
     EXPECT_TRUE(program.LogOffered());
-    EXPECT_EQ(program.Timer4Timer(), kMsgLogCreateFailed);
+    EXPECT_EQ(program.ShowDeferredMessage(), kMsgLogCreateFailed);
     EXPECT_NE(dialogs.log.find("Could not create new Log File:      \r      "
                                "/nonexistent-dir/session.txt"),
               std::string::npos)
@@ -164,10 +164,10 @@ TEST_F(ProgramTransfers, TheLogItemsAndTheCreateFailureMessageNameTheFile) {
 
     const std::string path = test::ScratchPath("pelmora_program_log.txt");
     files.answers = {path};
-    program.MenuItem2AClick();
+    program.StartLog();
     EXPECT_FALSE(program.LogOffered());
     EXPECT_TRUE(program.Term.screen.Logging);
-    program.FormDestroy();
+    program.ShutDown();
     EXPECT_FALSE(program.Term.screen.Logging);
     std::remove(path.c_str());
 }

@@ -30,11 +30,9 @@ struct FakePort final : StatusPort {
         b = bits;
         return readable;
     }
-    void Break(bool on) override { breaks.push_back(on); }
     uint32_t bits = 0;
     bool readable = true;
     mutable int nameReads = 0;
-    std::vector<bool> breaks;
 };
 
 struct StatusFixture : TerminalFixture {
@@ -126,7 +124,7 @@ TEST(StatusBar, StampWrittenAfterTheClockReadCountsAsNow) {
 
 TEST(StatusBar, StalledThreadCountsFromHeartbeatInYellowWhileReading) {
     StatusFixture f;
-    f.in.LinkState = kLinkConnected;
+    f.in.LinkState = kConnected;
     f.in.LastRxTime -= 5000;
     f.in.LastTxTime -= 7000;
     f.in.SerialHeartbeat -= 400;
@@ -140,7 +138,7 @@ TEST(StatusBar, StalledThreadCountsFromHeartbeatInYellowWhileReading) {
     EXPECT_EQ(f.bar.View.Pointer.value, PointerShape::Hourglass);
 
     // Offline a stall still shows the time labels.
-    f.in.LinkState = kLinkOffline;
+    f.in.LinkState = kOffline;
     f.clock.Advance(250);
     f.Tick();
     EXPECT_TRUE(f.Label(2).Visible.value);
@@ -155,20 +153,14 @@ TEST(StatusBar, StalledThreadCountsFromHeartbeatInYellowWhileReading) {
     EXPECT_EQ(f.bar.View.Pointer.value, PointerShape::Arrow);
 }
 
-TEST(StatusBar, RingUsageOverloadHasHysteresis) {
+TEST(StatusBar, RingUsageShowsThePercentageAndNever100) {
     StatusFixture f;
-    struct Step {
-        int pct;
-        bool overload;
-    };
-    for (const Step& s : {Step{98, false}, Step{99, true}, Step{96, true}, Step{95, true},
-                          Step{94, false}, Step{97, false}}) {
-        f.SetUsedBytes(StatusFixture::BytesForPercent(s.pct), 200000);  // indexes wrap
+    for (int pct : {98, 99, 96, 95, 94, 97}) {
+        f.SetUsedBytes(StatusFixture::BytesForPercent(pct), 200000);  // indexes wrap
         f.Tick();
         char text[8];
-        std::snprintf(text, sizeof text, "%.2d%%", s.pct);
+        std::snprintf(text, sizeof text, "%.2d%%", pct);
         EXPECT_EQ(f.Label(4).Caption.value, text);
-        EXPECT_EQ(f.term.screen.RxOverload, s.overload) << s.pct;
     }
     f.SetUsedBytes(RxRing::kSize - 1);  // a full ring shows 99, never 100
     f.Tick();
@@ -244,7 +236,7 @@ TEST(StatusBar, ModemLabel) {
              Case{2, false, 0, "--- --- --- ---"},
          }) {
         StatusFixture f;
-        f.in.LinkState = c.link;
+        f.in.LinkState = LinkStateValue(c.link);
         f.port.readable = c.readable;
         f.port.bits = c.bits;
         EXPECT_EQ(f.Tick().Label[8].Caption.value, c.text);
@@ -257,7 +249,7 @@ TEST(StatusBar, CaptionFollowsLinkStateChangesOnly) {
     EXPECT_EQ(f.bar.View.Caption.value, "Graphical VT Terminal (win32)   build: 27-dec-2021");
     EXPECT_EQ(f.bar.View.Title.value, "offline");
 
-    f.in.LinkState = kLinkConnected;
+    f.in.LinkState = kConnected;
     f.in.BaudRate = 38400;
     f.Tick();
     EXPECT_EQ(f.bar.View.Caption.value,
@@ -267,7 +259,7 @@ TEST(StatusBar, CaptionFollowsLinkStateChangesOnly) {
     EXPECT_FALSE(f.bar.View.Caption.changed);
     EXPECT_EQ(f.port.nameReads, 1);
 
-    f.in.LinkState = 1;  // no caption of its own
+    f.in.LinkState = LinkStateValue(1);  // no caption of its own
     f.Tick();
     EXPECT_FALSE(f.bar.View.Caption.changed);
     EXPECT_EQ(f.bar.ShownLinkState, 1);
@@ -352,7 +344,7 @@ TEST(StatusBar, LabelVisibility) {
              Case{0, true, false, 0, true, true, true, true},
          }) {
         StatusFixture f;
-        f.in.LinkState = c.link;
+        f.in.LinkState = LinkStateValue(c.link);
         f.in.LampTest = c.lamp;
         f.term.screen.Logging = c.logging;
         f.in.PastePos = c.paste;
@@ -371,7 +363,7 @@ TEST(StatusBar, LabelVisibility) {
 
 TEST(StatusBar, NothingIsAssignedWhenNothingChanged) {
     StatusFixture f;
-    f.in.LinkState = kLinkConnected;
+    f.in.LinkState = kConnected;
     f.Tick();
     f.Fresh();
     f.Tick();  // same blink phase, same clock
@@ -429,29 +421,7 @@ TEST(StatusBar, InactivePictureInTheTopRightCorner) {
     EXPECT_EQ(f.bar.View.Image3Left, 0);
 }
 
-TEST(StatusBar, BreakHeldFromTheTickThatFindsZeroTillItPasses200) {
-    StatusFixture f;
-    f.in.LinkState = kLinkConnected;
-    f.bar.BreakTimer = 0;
-    std::vector<size_t> callsAfterTick;
-    for (int i = 0; i < 15; ++i) {
-        f.Tick();
-        callsAfterTick.push_back(f.port.breaks.size());
-    }
-    EXPECT_EQ(f.port.breaks, (std::vector<bool>{true, false}));
-    EXPECT_EQ(callsAfterTick[0], 1u);
-    EXPECT_EQ(callsAfterTick[12], 1u);  // 195 ms
-    EXPECT_EQ(callsAfterTick[13], 2u);  // 210 ms: released
-    EXPECT_EQ(f.bar.BreakTimer, -1);
-
-    StatusFixture offline;
-    offline.bar.BreakTimer = 0;
-    for (int i = 0; i < 14; ++i) offline.Tick();
-    EXPECT_TRUE(offline.port.breaks.empty());
-    EXPECT_EQ(offline.bar.BreakTimer, -1);
-}
-
-TEST(StatusBar, LinkPortOnAPtyReportsNoModemLinesAndTakesABreak) {
+TEST(StatusBar, LinkPortOnAPtyReportsNoModemLines) {
     PtyPair pty;
     FakeClock clock;
     TapPortIo io;  // the real port calls, recorded
@@ -472,26 +442,10 @@ TEST(StatusBar, LinkPortOnAPtyReportsNoModemLinesAndTakesABreak) {
     StatusInputs in;
     ReadLinkInputs(link, in);
     EXPECT_EQ(in.RxWriteIndex - in.RxReadIndex, 1);
-    bar.BreakTimer = 0;
     bar.Tick(in);
     EXPECT_EQ(bar.View.Label[8].Caption.value, "--- --- --- ---");
     EXPECT_EQ(bar.View.Title.value, pty.slavePath + ":115200");
     EXPECT_EQ(bar.View.Label[4].Caption.value, "00%");
-    // The break goes on at the first tick and off at the 14th (210 ms), on the link's port.
-    ASSERT_EQ(io.escapes.size(), 1u);
-    for (int i = 2; i <= 13; ++i) bar.Tick(in);
-    EXPECT_EQ(io.escapes.size(), 1u);
-    bar.Tick(in);
-    ASSERT_EQ(io.escapes.size(), 2u);
-    EXPECT_EQ(io.escapes[0].function, EscapeFunction::SetBreak);
-    EXPECT_EQ(io.escapes[1].function, EscapeFunction::ClrBreak);
-    for (const TapPortIo::EscapeCall& e : io.escapes) {
-        EXPECT_EQ(e.fd, fd);
-        EXPECT_EQ(e.result, 0);
-    }
-    EXPECT_EQ(bar.BreakTimer, -1);
-    bar.Tick(in);
-    EXPECT_EQ(io.escapes.size(), 2u);
 }
 
 }  // namespace

@@ -241,12 +241,12 @@ TEST(GfxFilter, DleInsideACommandIsASeparator) {
 
 TEST(GfxFilter, SizeQueryIsAnsweredOnlyWhileConnectedAndNotPasting) {
     struct Case {
-        int32_t link;
+        LinkStateValue link;
         uint32_t paste;
         const char* sent;
     };
-    for (const Case& c : {Case{kLinkConnected, 0, "120, 100\r"}, Case{kLinkOffline, 0, ""},
-                          Case{kLinkConnected, 3, ""}}) {
+    for (const Case& c :
+         {Case{kConnected, 0, "120, 100\r"}, Case{kOffline, 0, ""}, Case{kConnected, 3, ""}}) {
         GfxFixture f;
         f.send.link = c.link;
         f.send.paste = c.paste;

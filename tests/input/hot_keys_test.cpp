@@ -56,7 +56,7 @@ struct RecordingTarget final : HotKeyTarget {
 
 struct HotKeyFixture : test::TerminalFixture {
     HotKeyFixture() {
-        send.link = kLinkConnected;
+        send.link = kConnected;
         keyboard.SetHotKeys(&hot);
     }
     // A key released as the window reports it; returns the bytes sent.
@@ -126,7 +126,7 @@ TEST(HotKeys, BellVolumeStepsByFiveWithinZeroAndHundred) {
 
 TEST(HotKeys, LineSignalsOnlyWhileConnected) {
     HotKeyFixture f;
-    f.send.link = 0;
+    f.send.link = kOffline;
     f.Release('1', kAlt);
     f.Release('3', kAlt | kCtrl);
     EXPECT_EQ(f.target.done, "");
@@ -165,7 +165,7 @@ TEST(HotKeys, ControlStringIsTranslatedAndDelivered) {
     EXPECT_EQ(f.Release('7', kAlt | kCtrl), "");
     // Offline the string is echoed with the ESC framing, and no "<00>" stands for a NUL.
     f.target.cancel = false;
-    f.send.link = 0;
+    f.send.link = kOffline;
     f.target.answer = "/27[A";
     f.Release('7', kAlt);
     EXPECT_EQ(f.RowTrimmed(1), " esc\"[A\"");

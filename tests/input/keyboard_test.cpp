@@ -12,7 +12,7 @@ namespace {
 using namespace std::string_literals;
 
 struct KeyFixture : TerminalFixture {
-    KeyFixture() { send.link = kLinkConnected; }
+    KeyFixture() { send.link = kConnected; }
     // Key down, then the character unless the key was consumed, as the window delivers.
     void Press(uint16_t vk, ShiftState shift, int ch = -1) {
         keyboard.FormKeyDown(vk, shift);
@@ -135,7 +135,7 @@ TEST(Keyboard, CharactersAreSentOneByteEach) {
 }
 
 TEST(Keyboard, CtrlCAsksTheTransferToStopInEveryState) {
-    for (int32_t link : {kLinkOffline, kLinkConnected}) {
+    for (LinkStateValue link : {kOffline, kConnected}) {
         for (uint32_t paste : {0u, 5u}) {
             KeyFixture f;
             f.send.link = link;
@@ -169,7 +169,7 @@ TEST(Keyboard, OfflineEchoShowsWhatWouldBeSent) {
     };
     for (const Case& c : cases) {
         KeyFixture f;
-        f.send.link = kLinkOffline;
+        f.send.link = kOffline;
         f.clock.Advance(77);
         if (c.up)
             f.Release(c.vk, c.shift);
@@ -184,7 +184,7 @@ TEST(Keyboard, OfflineEchoShowsWhatWouldBeSent) {
 
 TEST(Keyboard, OfflineTypingStampsRxAndTxAndEnterReturnsTheCarriage) {
     KeyFixture f;
-    f.send.link = kLinkOffline;
+    f.send.link = kOffline;
     f.clock.Advance(1234);
     f.Type('h');
     f.Type('i');
@@ -202,14 +202,13 @@ TEST(Keyboard, OfflineTypingStampsRxAndTxAndEnterReturnsTheCarriage) {
 
 TEST(Keyboard, NothingLeavesDuringPasteTransferOrTextView) {
     struct Case {
-        int32_t link;
+        LinkStateValue link;
         uint32_t paste;
         bool xmodem, memo;
     };
-    for (const Case& c :
-         {Case{kLinkConnected, 3, false, false}, Case{kLinkOffline, 3, false, false},
-          Case{kLinkConnected, 0, true, false}, Case{kLinkConnected, 0, false, true},
-          Case{kLinkOffline, 0, false, true}}) {
+    for (const Case& c : {Case{kConnected, 3, false, false}, Case{kOffline, 3, false, false},
+                          Case{kConnected, 0, true, false}, Case{kConnected, 0, false, true},
+                          Case{kOffline, 0, false, true}}) {
         KeyFixture f;
         f.send.link = c.link;
         f.send.paste = c.paste;
@@ -253,7 +252,7 @@ TEST(Keyboard, HotKeyCommandsRunAfterTheFunctionKeysAndMayReplaceTheString) {
     EXPECT_EQ(f.send.sent, "\x1b[11~\0/"s);
 
     // Offline the release path makes no "<00>": PutChar drops the NUL.
-    f.send.link = kLinkOffline;
+    f.send.link = kOffline;
     f.Release(kVkA + 6, kAlt);
     EXPECT_EQ(f.RowTrimmed(1), "/");
 }

@@ -10,7 +10,7 @@ namespace pelmora {
 namespace {
 
 struct MouseFixture : test::TerminalFixture {
-    MouseFixture() { send.link = kLinkConnected; }
+    MouseFixture() { send.link = kConnected; }
     // A click at the centre of (col, row).
     void Click(int col, int row, ShiftState shift = 0, MouseButton b = MouseButton::Left) {
         const int x = (col - 1) * kCellW + kCellW / 2, y = (row - 1) * kCellH + kCellH / 2;
@@ -85,7 +85,7 @@ TEST(MouseReports, NothingIsReportedWhenTheClickMustNotReachTheBoard) {
     };
     const Case cases[] = {
         {"reporting off", [](MouseFixture& f) { f.Feed("\x1b[?1000l"); }, MouseButton::Left},
-        {"offline", [](MouseFixture& f) { f.send.link = 0; }, MouseButton::Left},
+        {"offline", [](MouseFixture& f) { f.send.link = kOffline; }, MouseButton::Left},
         {"pasting", [](MouseFixture& f) { f.send.paste = 5; }, MouseButton::Left},
         {"upload due", [](MouseFixture& f) { f.term.pump.XmodemSendRequest = true; },
          MouseButton::Left},
@@ -158,9 +158,9 @@ TEST(MouseWheel, AlwaysSendsCursorKeysOneSequencePerEvent) {
 
 TEST(MouseWheel, IsSilentOfflineOrBusyAndLeftToTheTextViewWhileItIsShown) {
     MouseFixture f;
-    f.send.link = 0;
+    f.send.link = kOffline;
     EXPECT_TRUE(f.mouse.FormMouseWheel(0, 120));
-    f.send.link = kLinkConnected;
+    f.send.link = kConnected;
     f.send.paste = 1;
     EXPECT_TRUE(f.mouse.FormMouseWheel(0, 120));
     f.send.paste = 0;

@@ -13,13 +13,13 @@ TEST(PopupMenu, ItemsFollowTheLinkTheLogThePasteAndTheTrace) {
         int diag;
     };
     const Case cases[] = {
-        {{0, false, 0, 0}, true, true, true, false, 0},
-        {{2, false, 0, 1}, false, true, true, true, 1},
-        {{2, true, 0, 2}, false, false, true, true, 2},
-        {{2, false, 17, 0}, false, true, false, true, 0},
-        {{0, true, 1, 0}, true, false, false, false, 0},
-        {{2, false, 0, 3}, false, true, true, true, -1},  // an unknown mode leaves it
-        {{2, false, 0, -1}, false, true, true, true, -1},
+        {{kOffline, false, 0, 0}, true, true, true, false, 0},
+        {{kConnected, false, 0, 1}, false, true, true, true, 1},
+        {{kConnected, true, 0, 2}, false, false, true, true, 2},
+        {{kConnected, false, 17, 0}, false, true, false, true, 0},
+        {{kOffline, true, 1, 0}, true, false, false, false, 0},
+        {{kConnected, false, 0, 3}, false, true, true, true, -1},  // an unknown mode leaves it
+        {{kConnected, false, 0, -1}, false, true, true, true, -1},
     };
     for (const Case& c : cases) {
         const PopupMenuState m = PopupMenu1Popup(c.facts);

@@ -27,7 +27,7 @@ struct Memo final : SelectViewControl {
 };
 
 struct SelectFixture : TerminalFixture {
-    SelectFixture() { send.link = kLinkConnected; }
+    SelectFixture() { send.link = kConnected; }
     std::atomic<uint64_t> lastRx{0}, lastTx{0};
     Keyboard keyboard{clock, term.screen, term.pump, send, lastRx, lastTx};
     Memo memo;

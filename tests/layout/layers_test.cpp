@@ -23,20 +23,21 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"graphics",    {"core"}},
     {"serial",      {"core"}},
     {"settings",    {"core"}},
+    {"sound",       {"core"}},
     {"diagnostics", {"core"}},
     {"pipeline",    {"core", "terminal", "graphics", "diagnostics"}},
     {"transfers",   {"core", "terminal", "graphics", "serial", "settings", "diagnostics", "pipeline"}},
     {"input",       {"core", "terminal", "graphics", "serial", "settings", "diagnostics", "pipeline"}},
-    {"app",         {"core", "terminal", "graphics", "serial", "settings", "diagnostics", "pipeline",
-                     "transfers", "input"}},
+    {"app",         {"core", "terminal", "graphics", "serial", "settings", "sound", "diagnostics",
+                     "pipeline", "transfers", "input"}},
     // Beside the program: benchmarks and fuzz targets over any of it and the test support; the
     // tool programs over all of it and the benchmarks' helpers.
-    {"bench",       {"core", "terminal", "graphics", "serial", "settings", "diagnostics", "pipeline",
-                     "transfers", "input", "app", "tests"}},
-    {"fuzz",        {"core", "terminal", "graphics", "serial", "settings", "diagnostics", "pipeline",
-                     "transfers", "input", "app", "tests"}},
-    {"tools",       {"core", "terminal", "graphics", "serial", "settings", "diagnostics", "pipeline",
-                     "transfers", "input", "app", "bench"}},
+    {"bench",       {"core", "terminal", "graphics", "serial", "settings", "sound", "diagnostics",
+                     "pipeline", "transfers", "input", "app", "tests"}},
+    {"fuzz",        {"core", "terminal", "graphics", "serial", "settings", "sound", "diagnostics",
+                     "pipeline", "transfers", "input", "app", "tests"}},
+    {"tools",       {"core", "terminal", "graphics", "serial", "settings", "sound", "diagnostics",
+                     "pipeline", "transfers", "input", "app", "bench"}},
 };
 // clang-format on
 

@@ -8,18 +8,36 @@ namespace {
 
 TEST(ReceivePump, EnqIsAnsweredOnlyWhileConnectedAndNotPasting) {
     struct Case {
-        int32_t link;
+        LinkStateValue link;
         uint32_t paste;
         std::string sent;
     };
-    for (const Case& c : {Case{kLinkConnected, 0, "\x06"}, Case{kLinkOffline, 0, ""},
-                          Case{kLinkConnected, 5, ""}}) {
+    for (const Case& c :
+         {Case{kConnected, 0, "\x06"}, Case{kOffline, 0, ""}, Case{kConnected, 5, ""}}) {
         TerminalFixture f;
         f.send.link = c.link;
         f.send.paste = c.paste;
         f.Receive("\x05\x1b[6n");
-        EXPECT_EQ(f.send.sent, c.paste || c.link != kLinkConnected ? "" : "\x06\x1b[1;1R");
+        EXPECT_EQ(f.send.sent, c.paste || c.link != kConnected ? "" : "\x06\x1b[1;1R");
         EXPECT_EQ(f.RowTrimmed(1), "");
+    }
+}
+
+TEST(ReceivePump, ANearlyFullRingStopsThePaintingWithHysteresis) {
+    TerminalFixture f;
+    f.term.pump.OutputPaused = true;  // the ring keeps what the test puts in
+    f.rx->PublishRead(200000);        // the indexes wrap
+    struct Step {
+        int pct;
+        bool overload;
+    };
+    for (const Step& s : {Step{98, false}, Step{99, true}, Step{96, true}, Step{95, true},
+                          Step{94, false}, Step{97, false}}) {
+        // The smallest count that gives the percentage.
+        const int32_t used = int32_t((int64_t(s.pct) * RxRing::kSize + 99) / 100);
+        f.rx->PublishWrite(f.rx->ReadIndex() + used);
+        f.Receive("");
+        EXPECT_EQ(f.term.screen.RxOverload, s.overload) << s.pct;
     }
 }
 

@@ -28,7 +28,7 @@ class DiagnosticsMenuTest : public QObject {
         std::string Pending() { return console.memory.block.Drain(); }
         RecordingDialogs dialogs;
         test::TestParts parts;
-        NoConfigFiles config;
+        test::NoConfigFiles config;
         test::FakeConsole console;
         ConsolePlatform platform = console.Platform();
         std::unique_ptr<TForm1> form;

@@ -33,7 +33,7 @@ class GlyphsTest : public QObject {
         int Area() { return term.screen.CellWidth * term.screen.CellHeight; }
         FakeClock clock;
         std::unique_ptr<RxRing> rx = std::make_unique<RxRing>();
-        RecordingSend send{kLinkOffline};
+        RecordingSend send{kOffline};
         QtGlyphRasterizer glyphs;
         Terminal term;
     };

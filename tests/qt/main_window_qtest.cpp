@@ -577,7 +577,7 @@ void MainWindowTest::connectsToAPtySendsKeysAndShowsTextAndGraphics() {
     RecordingDialogs dialogs;
     PtyDialog dialog;
     dialog.port = name;
-    NoConfigFiles noConfig;  // the same start every run, whatever an earlier one saved
+    test::NoConfigFiles noConfig;  // the same start every run, whatever an earlier one saved
     TForm1Setup setup;
     setup.dialogs = &dialogs;
     setup.player = &player;

@@ -39,7 +39,7 @@ class SelectMemoTest : public QObject {
 void SelectMemoTest::ShowsTheSnapshotCopiesAndLeaves() {
     for (int leaveKey : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
         TerminalFixture f;
-        f.send.link = kLinkConnected;
+        f.send.link = kConnected;
         std::atomic<uint64_t> rx{0}, tx{0};
         Keyboard keyboard(f.clock, f.term.screen, f.term.pump, f.send, rx, tx);
         KeyWindow window(keyboard);

@@ -24,7 +24,7 @@ struct Window {
     RecordingDialogs dialogs;
     test::TestParts parts;
     test::SilentPlayer player;
-    NoConfigFiles config;
+    test::NoConfigFiles config;
     std::unique_ptr<TForm1> form;
     Window() {
         TForm1Setup setup;

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "settings/bell.h"
-#include "settings/check_thread.h"
-#include "settings/qt/qt_sound_player.h"
+#include "sound/bell.h"
+#include "sound/check_thread.h"
+#include "sound/qt/qt_sound_player.h"
 
 namespace pelmora {
 

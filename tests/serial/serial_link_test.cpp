@@ -31,6 +31,42 @@ void Take(TxRing& tx, int n) {
     }
 }
 
+TEST(SerialLink, BreakHeldOnAPtyFromTheFirstTickTillOnePast200Ms) {
+    test::PtyPair pty;
+    FakeClock clock;
+    test::TapPortIo io;  // the real port calls, recorded
+    SerialLink link(clock, io);
+    PortFd fd = kInvalidPort;
+    ASSERT_EQ(io.Open(pty.slavePath, fd), 0);
+    link.PortHandle.store(fd);
+    link.LinkState.store(kConnected);
+    link.StartBreak();
+    std::vector<size_t> callsAfterTick;
+    for (int i = 0; i < 15; ++i) {
+        link.BreakTick(15);
+        callsAfterTick.push_back(io.escapes.size());
+    }
+    EXPECT_EQ(callsAfterTick[0], 1u);
+    EXPECT_EQ(callsAfterTick[12], 1u);  // 195 ms
+    EXPECT_EQ(callsAfterTick[13], 2u);  // 210 ms: released
+    EXPECT_EQ(callsAfterTick[14], 2u);
+    ASSERT_EQ(io.escapes.size(), 2u);
+    EXPECT_EQ(io.escapes[0].function, EscapeFunction::SetBreak);
+    EXPECT_EQ(io.escapes[1].function, EscapeFunction::ClrBreak);
+    for (const test::TapPortIo::EscapeCall& e : io.escapes) {
+        EXPECT_EQ(e.fd, fd);
+        EXPECT_EQ(e.result, 0);
+    }
+    EXPECT_EQ(link.BreakTimer, -1);
+
+    // Offline the break runs its time without touching the line.
+    link.LinkState.store(kOffline);
+    link.StartBreak();
+    for (int i = 0; i < 14; ++i) link.BreakTick(15);
+    EXPECT_EQ(io.escapes.size(), 2u);
+    EXPECT_EQ(link.BreakTimer, -1);
+}
+
 TEST(SendString, QueuesOnlyWhenFewerThanLengthPlus16Wait) {
     struct Case {
         int waiting;

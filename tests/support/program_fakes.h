@@ -2,6 +2,7 @@
 // a silent player, key states the test sets, a view and a configuration store that record.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,7 +10,7 @@
 #include "app/program.h"
 #include "serial/device_watch.h"
 #include "serial/serial_thread.h"
-#include "settings/check_thread.h"
+#include "sound/check_thread.h"
 
 namespace pelmora::test {
 
@@ -29,6 +30,14 @@ class TestParts final : public ProgramParts {
         return nullptr;
     }
     bool serialThread = false;
+};
+
+// Loads nothing and saves nothing: every run starts from the same settings.
+class NoConfigFiles final : public ConfigStore {
+  public:
+    bool LoadConfig(const std::string&, Program&) override { return false; }
+    void SaveConfig(const std::string&, const Program&) override {}
+    bool ReadPaletteFile(const std::string&, std::array<ColourValue, 16>&) override { return true; }
 };
 
 class SilentPlayer final : public SoundPlayer {

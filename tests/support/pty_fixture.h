@@ -122,7 +122,7 @@ class TapPortIo final : public PortIo {
         return Do(Call::Read, [&] { return real.Read(fd, b, n, got); });
     }
     int WriteAll(PortFd fd, const uint8_t* b, uint32_t n,
-                 const std::atomic<int32_t>* linkState) override {
+                 const std::atomic<LinkStateValue>* linkState) override {
         return Do(Call::Write, [&] { return real.WriteAll(fd, b, n, linkState); });
     }
     int Probe(std::string_view n) override {

@@ -11,16 +11,16 @@ namespace pelmora {
 
 class RecordingSend final : public SendPath {
   public:
-    explicit RecordingSend(int32_t linkState = kLinkConnected, bool keep = true)
+    explicit RecordingSend(LinkStateValue linkState = kConnected, bool keep = true)
         : link(linkState), keep(keep) {}
-    int32_t LinkState() const override { return link; }
+    LinkStateValue LinkState() const override { return link; }
     uint32_t PastePos() const override { return paste; }
     bool SendString(std::string_view s) override {
         if (keep) sent.append(s.substr(0, 255));
         return true;
     }
 
-    int32_t link;
+    LinkStateValue link;
     uint32_t paste = 0;
     bool keep;
     std::string sent;

@@ -191,7 +191,7 @@ TEST(ScreenOutput, LogReceivesReadableTextAndStopsOnFailure) {
 class CountingResetHooks final : public ResetHooks {
   public:
     void ParkSerialAndEmptyRings() override { ++parks; }
-    void CancelPaste() override { ++pastes; }
+    void CancelPasteForReset() override { ++pastes; }
     int parks = 0;
     int pastes = 0;
 };

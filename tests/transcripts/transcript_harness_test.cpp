@@ -354,8 +354,8 @@ bool Play(const std::string& file, const Case& c, Feeding feeding) {
                     f->Feed(st.bytes);  // as captures and benchmarks are, bytes in hand
                 }
                 continue;
-            case Op::Offline: f->send.link = kLinkOffline; continue;
-            case Op::Connected: f->send.link = kLinkConnected; continue;
+            case Op::Offline: f->send.link = kOffline; continue;
+            case Op::Connected: f->send.link = kConnected; continue;
             case Op::Pasting: f->send.paste = 1; continue;
             case Op::Pasted: f->send.paste = 0; continue;
             case Op::Row:

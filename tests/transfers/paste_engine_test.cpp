@@ -14,7 +14,7 @@ namespace {
 // The engine on a fake clock, ticked every 15 ms, with a link whose stamps the test moves.
 struct PasteFixture : testing::Test {
     FakeClock clock;
-    std::atomic<int32_t> linkState{2};
+    std::atomic<LinkStateValue> linkState{kConnected};
     std::atomic<int32_t> baud{9600};
     std::atomic<uint64_t> lastRx{0};
     std::atomic<uint64_t> lastEsc{0};
@@ -183,10 +183,10 @@ TEST_F(PasteFixture, LosingTheLinkEndsThePasteAndReconnectingDoesNotResumeIt) {
     paste.Start("abcdef");
     Tick();
     Tick();
-    linkState = 0;
+    linkState = kOffline;
     Tick();
     EXPECT_FALSE(paste.Running());
-    linkState = 2;
+    linkState = kConnected;
     for (int i = 0; i < 10; ++i) Tick();
     EXPECT_EQ(All(), "ab");
 }

@@ -62,7 +62,8 @@ class FixedClipboard final : public Clipboard {
 };
 
 struct TransfersFixture : testing::Test, test::TerminalFixture {
-    std::atomic<int32_t> linkState{2}, baud{9600}, echo{0};
+    std::atomic<LinkStateValue> linkState{kConnected};
+    std::atomic<int32_t> baud{9600}, echo{0};
     std::atomic<uint64_t> lastRx{0}, lastEsc{0};
     ScriptedRemote remote{clock, *rx};
     std::string sent;
@@ -172,7 +173,7 @@ TEST_F(TransfersFixture, AResetDuringATransferEndsItAndNoRequestStaysSet) {
     struct Hooks : ResetHooks {
         Transfers* t;
         void ParkSerialAndEmptyRings() override {}
-        void CancelPaste() override { t->OnResetScreen(); }
+        void CancelPasteForReset() override { t->OnResetScreen(); }
     } hooks;
     hooks.t = &transfers;
     term.SetResetHooks(&hooks);

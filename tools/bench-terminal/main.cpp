@@ -120,7 +120,7 @@ double TimePasses(const std::vector<uint8_t>& data, double minSeconds, Pass&& pa
 Measurement MeasurePelmora(const std::vector<uint8_t>& data, GlyphRasterizer& glyphs, int cellW,
                            int cellH, double minSeconds) {
     SteadyClock clock;
-    CaptureSend send{kLinkOffline, false};
+    CaptureSend send{kOffline, false};
     auto rx = std::make_unique<RxRing>();
     auto term = std::make_unique<Terminal>(clock, *rx, send);
     term->Init(cellW, cellH, &glyphs);

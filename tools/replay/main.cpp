@@ -261,7 +261,7 @@ class SendRecord final : public SendTap, public SendPath {
         link_ = &link;
         return *this;
     }
-    int32_t LinkState() const override { return link_->LinkState(); }
+    LinkStateValue LinkState() const override { return link_->LinkState(); }
     uint32_t PastePos() const override { return link_->PastePos(); }
     bool SendString(std::string_view s) override {
         const bool queued = link_->SendString(s);
@@ -376,7 +376,7 @@ class ActionRunner {
     void Start(const Action& a) {
         switch (a.kind) {
             case Action::Type:
-                for (char c : Unescape(a.arg)) p_.FormKeyPress(c);
+                for (char c : Unescape(a.arg)) p_.KeyPress(c);
                 break;
             case Action::Wait:
                 until_ = Until::Time;
@@ -390,19 +390,19 @@ class ActionRunner {
                 // As the window does: key down, then its character unless the key down
                 // consumed the key, then key up.
                 uint16_t down = key, up = key;
-                p_.FormKeyDown(down, 0);
+                p_.KeyDown(down, 0);
                 if (down != 0 && ch >= 0) {
                     char c = char(ch);
-                    p_.FormKeyPress(c);
+                    p_.KeyPress(c);
                 }
-                p_.FormKeyUp(up, 0);
+                p_.KeyUp(up, 0);
                 started_ = key == kVkF11 || key == kVkF12;
                 until_ = Until::TransferEnd;
                 break;
             }
             case Action::Paste:
                 files_.next = a.arg;
-                p_.MenuItem4A1and2Click(PasteSource::TextFile);
+                p_.StartPaste(PasteSource::TextFile);
                 files_.next.clear();
                 if (!p_.Transfer.Pasting())
                     std::fprintf(stderr, "paste of %s: nothing to send\n", a.arg.c_str());
@@ -412,7 +412,7 @@ class ActionRunner {
             case Action::File: files_.next = a.arg; break;
             case Action::Log:
                 files_.next = a.arg;
-                p_.MenuItem2AClick();
+                p_.StartLog();
                 files_.next.clear();
                 break;
         }
@@ -487,8 +487,8 @@ int RunPort(const Options& opt) {
         view);
     Program& p = *program;
     SerialLink& link = p.Link;
-    p.FormCreate();
-    p.ApplicationPropertiesActivate();
+    p.StartUp();
+    p.Activate();
     Traces traces(opt);
     if (!traces.Open()) return 2;
     traces.AttachTo(p.Term, &link);
@@ -496,12 +496,12 @@ int RunPort(const Options& opt) {
     link.SavedPort = opt.port;
     link.SavedBaud = opt.baud;
     link.SavedFrame = FrameText(frame.dataBits, frame.parity, frame.stopBits);
-    p.MenuItem1AClick(false);
+    p.Connect(false);
     if (link.Link() != kConnected) return 2;
 
     int32_t code = 0;
     auto showMessage = [&] {
-        if (int32_t shown = p.Timer4Timer()) code = shown;
+        if (int32_t shown = p.ShowDeferredMessage()) code = shown;
     };
     // The first action starts before anything received has been shown.
     ActionRunner actions(p, files, opt.actions);
@@ -510,12 +510,12 @@ int RunPort(const Options& opt) {
     uint64_t lastRx = link.LastRxTime.load();
     uint64_t lastSlowTick = clock.NowMs();
     while (link.Link() == kConnected) {
-        p.ApplicationPropertiesIdle();
-        p.Timer1Timer();
+        p.Idle();
+        p.ReceiveTick();
         traces.Drain();
         if (view.Timer3Enabled && clock.NowMs() - lastSlowTick >= uint64_t(view.Timer3Interval)) {
             lastSlowTick = clock.NowMs();
-            p.Timer3Timer();
+            p.TransferTick();
             showMessage();
         }
         if (!actionsDone && actions.Step()) {
@@ -533,11 +533,11 @@ int RunPort(const Options& opt) {
     }
     // What arrived before the link closed is still shown.
     while (!link.Rx().Empty()) {
-        p.ApplicationPropertiesIdle();
-        p.Timer1Timer();
+        p.Idle();
+        p.ReceiveTick();
     }
     const int32_t linkState = link.Link();
-    p.FormDestroy();
+    p.ShutDown();
     link.RxDumpSink.store(nullptr, std::memory_order_release);
     traces.Drain();
     showMessage();
@@ -624,7 +624,7 @@ int main(int argc, char** argv) {
     }
 
     SteadyClock clock;
-    CaptureSend send(opt.connected ? kLinkConnected : kLinkOffline);
+    CaptureSend send(opt.connected ? kConnected : kOffline);
     auto rx = std::make_unique<RxRing>();
     StderrDialogs dialogs;
     QtScreenFonts fonts;  // outlives the terminal that draws with it

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "settings/sound_player.h"
+#include "sound/sound_player.h"
 
 namespace pelmora {
 

@@ -1,4 +1,4 @@
-#include "settings/qt/qt_sound_player.h"
+#include "sound/qt/qt_sound_player.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>
@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "settings/bell.h"
+#include "sound/bell.h"
 
 namespace pelmora {
 

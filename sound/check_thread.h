@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "core/host.h"
-#include "settings/bell.h"
-#include "settings/sound_player.h"
+#include "sound/bell.h"
+#include "sound/sound_player.h"
 
 namespace pelmora {
 

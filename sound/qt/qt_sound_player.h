@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QObject>
 
-#include "settings/sound_player.h"
+#include "sound/sound_player.h"
 
 class QAudioSink;
 

@@ -1,4 +1,4 @@
-#include "settings/check_thread.h"
+#include "sound/check_thread.h"
 
 namespace pelmora {
 

@@ -1,4 +1,4 @@
-#include "settings/bell.h"
+#include "sound/bell.h"
 
 #include <cmath>
 #include <cstdlib>
