@@ -65,7 +65,8 @@ Program::Program(ProgramServices services, ProgramView& view)
                 services.dialogs,
                 services.clipboard,
                 this,
-                [this](int32_t code) { Link.PostPending(code, ""); }}),
+                [this](int32_t code) { Link.PostPending(code, ""); },
+                &Link.RxWake}),
       Commands(*this, view, services.dialogs, services.query),
       Hot(Term.pump, Send, Commands),
       MouseInput(Term.screen, Term.vt, Term.pump, Keys, Send, services.dialogs),
@@ -214,6 +215,12 @@ void Program::ReceiveTick() {
 void Program::TransferTick() {
     Transfer.Timer3Timer();
     RepaintIfChanged();
+}
+
+void Program::BytesArrived() {
+    Link.RxWake.Take();
+    if (FirstActivation || destroyed_) return;
+    if (Term.pump.Arrived()) RepaintIfChanged();
 }
 
 int32_t Program::ShowDeferredMessage() {

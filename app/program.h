@@ -212,6 +212,9 @@ class Program final : private ProgramFallbacks,
     void TransferTick();
     // Returns the message's code, 0 when none waited.
     int32_t ShowDeferredMessage();
+    // The serial thread's wake-up (Link.RxWake): received bytes are taken as they arrive, once
+    // the timers run and until shut-down.
+    void BytesArrived();
 
     // The popup menu.
     bool ConnectOffered() const { return Link.Link() == kOffline; }  // else DISCONNECT

@@ -54,7 +54,7 @@ struct Pty {
 void BM_PtyToRxRing(benchmark::State& state) {
     const uint64_t total = static_cast<uint64_t>(state.range(0)) << 20;
     for (auto _ : state) {
-        SteadyClock clock;
+        PollClock clock;
         SerialLink link(clock);
         NoDialogs dialogs;
         Pty pty;
@@ -120,7 +120,7 @@ BENCHMARK(BM_PtyToRxRing)->Arg(64)->Iterations(1)->UseRealTime()->Unit(benchmark
 void BM_SendStringToPty(benchmark::State& state) {
     const uint64_t total = static_cast<uint64_t>(state.range(0)) << 10;
     for (auto _ : state) {
-        SteadyClock clock;
+        PollClock clock;
         SerialLink link(clock);
         NoDialogs dialogs;
         Pty pty;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,10 +15,20 @@ class Clock {
     virtual ~Clock() = default;
     virtual uint64_t NowMs() const = 0;
     virtual void SleepMs(uint32_t ms) = 0;
+    // Sleeps at most ms, less once one of fds can be read (a port with bytes waiting, a wake-up
+    // given; negative entries are left out): bit i of the result is set for fds[i] then, and
+    // the result is 0 when the time ran out. A clock with no real time behind it lets the whole
+    // time pass.
+    virtual uint32_t WaitMs(uint32_t ms, std::span<const int> fds) {
+        (void)fds;
+        SleepMs(ms);
+        return 0;
+    }
 };
 
-// Real monotonic clock (std::chrono::steady_clock).
-class SteadyClock final : public Clock {
+// Real monotonic clock (std::chrono::steady_clock). Its waits run their full time; the
+// serial layer's PollClock is the same clock with waits that watch their descriptors.
+class SteadyClock : public Clock {
   public:
     uint64_t NowMs() const override;
     void SleepMs(uint32_t ms) override;

@@ -27,19 +27,33 @@ bool ReceivePump::Tick() {
         ScrollUpRequest = screen_.CursorRow > 1 && clock_.NowMs() - LastKeyTime < 1000;
     }
 
-    if (!OutputPaused && !XmodemRecvRequest && !XmodemSendRequest) {
-        uint8_t b;
-        while ((Now = clock_.NowMs()) - TickStart < uint64_t(kBudget) && ring_.Pop(b)) {
-            PipeByte(b);
-            if (XmodemWatch != 0) {
-                WatchAnnouncement(b);
-                if (XmodemRequest) break;
-            }
-        }
-    }
-
+    PumpRing(TickStart);
     PlaceCursorBlock();
     return true;
+}
+
+bool ReceivePump::Arrived() {
+    const uint64_t start = clock_.NowMs();
+    if (ElapsedMs(start, LastIdleTime) > uint64_t(kIdleThreshold)) return false;
+    if (ElapsedMs(start, lastTaken_) < uint64_t(kArrivalGapMs)) return false;
+    PumpRing(start);
+    PlaceCursorBlock();
+    return true;
+}
+
+void ReceivePump::PumpRing(uint64_t start) {
+    if (OutputPaused || XmodemRecvRequest || XmodemSendRequest) return;
+    uint8_t b;
+    bool took = false;
+    while ((Now = clock_.NowMs()) - start < uint64_t(kBudget) && ring_.Pop(b)) {
+        took = true;
+        PipeByte(b);
+        if (XmodemWatch != 0) {
+            WatchAnnouncement(b);
+            if (XmodemRequest) break;
+        }
+    }
+    if (took) lastTaken_ = Now;
 }
 
 void ReceivePump::WatchAnnouncement(uint8_t b) {

@@ -29,6 +29,7 @@ class ReceivePump {
     static constexpr int kTimerInterval = 15;   // ms
     static constexpr int kBudget = 30;          // ms of received data per tick
     static constexpr int kIdleThreshold = 100;  // ms without idle before ticks are halved
+    static constexpr int kArrivalGapMs = 5;     // between runs for arrivals, at least
 
     ReceivePump(Screen& screen, VtFilter& vt, GfxFilter& gfx, RxRing& ring, SendPath& send,
                 Clock& clock)
@@ -38,6 +39,12 @@ class ReceivePump {
 
     // One tick of Timer1. False when it was skipped for want of idle time.
     bool Tick();
+
+    // Received bytes have arrived between ticks: the tick's pump, with its budget, and the
+    // cursor block, so an echo shows at once. False when left to the ticks: while they are
+    // being halved for want of idle time, and within kArrivalGapMs of the last run that took
+    // bytes, so a stream is painted in batches instead of a few bytes at a time.
+    bool Arrived();
 
     // One received byte through ENQ, VtFilter, GfxFilter and PutChar. Most bytes are plain
     // text that both filters hand on unchanged; they skip the filters' buffers.
@@ -118,6 +125,8 @@ class ReceivePump {
     void WatchAnnouncement(uint8_t b);
     void WatchOverload();
     void PlaceCursorBlock();
+    // Step 6 of the tick: bytes through the pipeline while the budget from start lasts.
+    void PumpRing(uint64_t start);
 
     Screen& screen_;
     VtFilter& vt_;
@@ -126,6 +135,7 @@ class ReceivePump {
     SendPath& send_;
     Clock& clock_;
     PumpHooks* hooks_ = nullptr;
+    uint64_t lastTaken_ = 0;  // when a run last took bytes
     char tail_[32] = {};
     int tailLen_ = 0;
 };

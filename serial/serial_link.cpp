@@ -40,6 +40,7 @@ bool SerialLink::SendString(std::string_view s) {
     }
     // Fewer than 271 bytes wait in a ring of 16384, so the whole string fits.
     tx_.PushBlock(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+    TxWake.Give();
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "serial/mode_string.h"
 #include "serial/port_io.h"
 #include "serial/shared_text.h"
+#include "serial/wakeup.h"
 
 namespace pelmora {
 
@@ -36,7 +37,8 @@ class SerialLink {
     SerialLink& operator=(const SerialLink&) = delete;
 
     // Queues s (cut to 255 bytes) whole, or nothing when the queue has not drained to fewer
-    // than size + 16 bytes within 200 ms. Main thread only; callers test LinkState first.
+    // than size + 16 bytes within 200 ms, and wakes the serial thread to send it. Main thread
+    // only; callers test LinkState first.
     bool SendString(std::string_view s);
 
     // Ends the connection: LinkState 0, then three thread cycles (at most 300 ms) before the
@@ -114,6 +116,11 @@ class SerialLink {
     std::atomic<RxBlockSink*> RxDumpSink{nullptr};
 
     int32_t BreakTimer = -1;  // ms since the break began, -1 when none; main thread only
+
+    // Wake-ups: SendString wakes the serial thread when it has queued bytes; the thread wakes
+    // the main thread when it has stored received bytes in the RxRing.
+    Wakeup TxWake;
+    Wakeup RxWake;
 
   private:
     Clock& clock_;

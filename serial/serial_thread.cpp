@@ -45,26 +45,65 @@ void TSerialThread::Cycle() {
     link_.SerialHeartbeat.store(start, std::memory_order_release);
     uint64_t t = start;
 
-    if (Connected()) ReceivePhase(t, start + kPhaseMs);
+    bool flood = false;
+    if (Connected()) flood = ReceivePhase(t, start + kPhaseMs);
     TransmitPhase(t, t + kPhaseMs);
     if (Connected() && link_.DeviceChanged.load(std::memory_order_acquire)) DeviceCheck(t);
 
-    const uint64_t e = t - start;
-    if (Connected())
-        clock.SleepMs(
-            static_cast<uint32_t>(e + kMinSleepMs >= kCycleMs ? kMinSleepMs : kCycleMs - e));
-    else
-        clock.SleepMs(kCycleMs);
+    Sleep(start, t, flood);
     CountHoldDown();
 }
 
-void TSerialThread::ReceivePhase(uint64_t& t, uint64_t deadline) {
+// Offline there is nothing to wait for: the cycle is 20 ms. Connected, the sleep ends early
+// when the port has bytes or SendString has queued some, so an answer or a key goes through
+// at once; a thread that waits on its port needs no minimum sleep to stay off the processor.
+// Under a flood the line gets the rest of the cycle, at least 10 ms as ever, to fill the next
+// batch, and only queued bytes end that sleep early.
+void TSerialThread::Sleep(uint64_t start, uint64_t t, bool flood) {
+    Clock& clock = link_.Time();
+    if (!Connected()) {
+        clock.SleepMs(static_cast<uint32_t>(kCycleMs));
+        return;
+    }
+    const uint64_t e = t - start;
+    if (flood)
+        WaitUntil(start, start + std::max(kCycleMs, e + kMinSleepMs), false);
+    else
+        WaitUntil(start, start + kCycleMs, !portQuiet_);
+}
+
+void TSerialThread::WaitUntil(uint64_t start, uint64_t until, bool watchPort) {
+    Clock& clock = link_.Time();
+    int fds[2] = {link_.TxWake.Fd(),
+                  watchPort ? link_.PortHandle.load(std::memory_order_acquire) : kInvalidPort};
+    portWoke_ = false;
+    for (;;) {
+        const uint64_t now = clock.NowMs();
+        if (now >= until) return;
+        const uint32_t ready = clock.WaitMs(static_cast<uint32_t>(until - now), fds);
+        if (ready & 1u) {
+            link_.TxWake.Take();
+            return;
+        }
+        if (!(ready & 2u)) continue;
+        portWoke_ = true;
+        // Bytes trickling in wake the thread at most once a millisecond, so they still come
+        // in batches; queued bytes to send end even that wait.
+        if (clock.NowMs() != start) return;
+        fds[1] = kInvalidPort;
+        until = start + 1;
+    }
+}
+
+bool TSerialThread::ReceivePhase(uint64_t& t, uint64_t deadline) {
     SerialLink& l = link_;
+    size_t read = 0, stored = 0;
+    uint32_t got = 0;
     for (;;) {
         l.SerialInRead.store(1, std::memory_order_release);
         int32_t error = 0;
         int err = 0;
-        uint32_t got = 0;
+        got = 0;
         const PortFd fd = l.PortHandle.load(std::memory_order_acquire);
 
         uint32_t waiting = 0;
@@ -92,9 +131,10 @@ void TSerialThread::ReceivePhase(uint64_t& t, uint64_t deadline) {
             l.LastRxTime.store(l.Time().NowMs(), std::memory_order_release);
             if (RxBlockSink* sink = l.RxDumpSink.load(std::memory_order_acquire))
                 sink->RxDump(block_, got);
+            read += got;
             CountEchoLines(got);
             // Published once; the bytes that find the ring full are dropped.
-            l.Rx().PushBlock(block_, got);
+            stored += l.Rx().PushBlock(block_, got);
         }
 
         if (error) PortCallFailed(error, err, fd);
@@ -102,6 +142,14 @@ void TSerialThread::ReceivePhase(uint64_t& t, uint64_t deadline) {
         l.SerialInRead.store(0, std::memory_order_release);
         if (!Connected() || got == 0 || t > deadline) break;
     }
+    if (stored > 0) l.RxWake.Give();
+    // A port that woke the thread and then had nothing to read is left out of the waits until
+    // it gives bytes again: a line that polls as ready for good must not keep the thread awake.
+    if (read > 0)
+        portQuiet_ = false;
+    else if (portWoke_)
+        portQuiet_ = true;
+    return Connected() && got > 0 && t > deadline;
 }
 
 void TSerialThread::TransmitPhase(uint64_t& t, uint64_t deadline) {

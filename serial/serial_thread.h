@@ -1,5 +1,6 @@
-// TSerialThread: all port I/O, in cycles of about 20 ms: receive into the RxRing, transmit
-// out of the TxRing, probe the device after a device change, sleep at least 10 ms.
+// TSerialThread: all port I/O, in cycles of at most 20 ms: receive into the RxRing, transmit
+// out of the TxRing, probe the device after a device change, then sleep until the cycle's end
+// or until there is work: bytes at the port or bytes queued to send.
 #pragma once
 
 #include <atomic>
@@ -28,7 +29,8 @@ class TSerialThread {
 
   private:
     void Execute();
-    void ReceivePhase(uint64_t& t, uint64_t deadline);
+    // True when it ran out of time with bytes still coming: a flood.
+    bool ReceivePhase(uint64_t& t, uint64_t deadline);
     void TransmitPhase(uint64_t& t, uint64_t deadline);
     void DeviceCheck(uint64_t& t);
     void CountEchoLines(uint32_t got);
@@ -36,12 +38,18 @@ class TSerialThread {
     void PortCallFailed(int32_t code, int err, PortFd fd);
     void LinkError(int32_t code, int err);
     void CountHoldDown();
+    void Sleep(uint64_t start, uint64_t t, bool flood);
+    // Waits until the time, or less for queued bytes (and with watchPort for bytes at the port).
+    void WaitUntil(uint64_t start, uint64_t until, bool watchPort);
     bool Connected() const { return link_.Connected(); }
 
     SerialLink& link_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
     uint8_t block_[250] = {};
+    // The last sleep ended for the port, and the port to watch did not give anything since.
+    bool portWoke_ = false;
+    bool portQuiet_ = false;
 };
 
 }  // namespace pelmora

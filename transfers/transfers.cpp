@@ -7,8 +7,9 @@ namespace pelmora {
 
 Transfers::Transfers(const TransfersSetup& s)
     : paste(s.clock, s.link, s.send),
-      xmodem(s.rx, s.clock, s.pump, s.send,
-             [&screen = s.screen](std::string_view t) { screen.WriteText(t); }),
+      xmodem(
+          s.rx, s.clock, s.pump, s.send,
+          [&screen = s.screen](std::string_view t) { screen.WriteText(t); }, s.rxWake),
       log(s.screen, s.files, s.postMessage),
       receivePump_(s.receivePump),
       xmodemCancel_(s.xmodemCancel),

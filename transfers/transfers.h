@@ -11,6 +11,7 @@
 #include "core/file_dialogs.h"
 #include "core/host.h"
 #include "pipeline/receive_pump.h"
+#include "serial/wakeup.h"
 #include "terminal/screen.h"
 #include "transfers/log_file.h"
 #include "transfers/paste_engine.h"
@@ -41,6 +42,7 @@ struct TransfersSetup {
     Clipboard* clipboard;  // null: the clipboard never holds text
     Timer3Control* timer3;
     std::function<void(int32_t)> postMessage;  // the deferred messages
+    Wakeup* rxWake = nullptr;                  // given when received bytes are in rx
 };
 
 class Transfers {

@@ -25,7 +25,7 @@ bool XmodemDriver::ReadByteTimed(uint8_t& b, uint64_t timeoutMs) {
         pump_.ProcessMessages();
         if (rx_.Pop(b)) return true;
         if (abort_ || clock_.NowMs() - start > timeoutMs) return false;
-        clock_.SleepMs(1);
+        AwaitBytes();
     }
 }
 
@@ -37,8 +37,17 @@ bool XmodemDriver::WaitForByte(uint8_t value, uint64_t timeoutMs) {
         while (clock_.NowMs() - start <= timeoutMs && rx_.Pop(b))
             if (b == value) return true;
         if (abort_ || clock_.NowMs() - start > timeoutMs) return false;
-        clock_.SleepMs(1);
+        AwaitBytes();
     }
+}
+
+void XmodemDriver::AwaitBytes() {
+    if (!arrival_) {
+        clock_.SleepMs(1);
+        return;
+    }
+    const int fd = arrival_->Fd();
+    if (clock_.WaitMs(1, {&fd, 1})) arrival_->Take();
 }
 
 void XmodemDriver::Apply(XmodemOutput& out) {

@@ -11,6 +11,7 @@
 #include "core/byte_ring.h"
 #include "core/file_dialogs.h"
 #include "core/host.h"
+#include "serial/wakeup.h"
 #include "transfers/paste_engine.h"
 #include "transfers/xmodem.h"
 
@@ -21,13 +22,16 @@ using WriteTextFunction = std::function<void(std::string_view)>;
 
 class XmodemDriver {
   public:
+    // arrival, when given, wakes the waits as soon as received bytes are in rx; without it
+    // they look again every millisecond.
     XmodemDriver(RxRing& rx, Clock& clock, MessagePump& pump, SendFunction send,
-                 WriteTextFunction writeText)
+                 WriteTextFunction writeText, Wakeup* arrival = nullptr)
         : rx_(rx),
           clock_(clock),
           pump_(pump),
           send_(std::move(send)),
-          writeText_(std::move(writeText)) {}
+          writeText_(std::move(writeText)),
+          arrival_(arrival) {}
 
     // One byte from the ring into b (0 when none). With the ring empty and a time-out, waits
     // until a byte comes or more than timeoutMs have passed. True when a byte was taken.
@@ -52,12 +56,15 @@ class XmodemDriver {
     template <typename Engine>
     void Run(Engine& engine, const bool& cancel);
     void Apply(XmodemOutput& out);
+    // Between looks at the ring: the window's messages wait at most a millisecond.
+    void AwaitBytes();
 
     RxRing& rx_;
     Clock& clock_;
     MessagePump& pump_;
     SendFunction send_;
     WriteTextFunction writeText_;
+    Wakeup* arrival_;
     bool abort_ = false;
     bool running_ = false;
 };

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSocketNotifier>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
@@ -175,6 +176,8 @@ TForm1::TForm1(const TForm1Setup& setup, QWidget* parent) : QWidget(parent) {
 TForm1::~TForm1() {
     FormDestroy();
     QObject::disconnect(idleHook_);
+    delete rxWake_;  // before the link closes the descriptor it watches
+    rxWake_ = nullptr;
     program_.reset();  // stops the threads while the player still exists
 }
 
@@ -198,6 +201,10 @@ void TForm1::ConnectEvents() {
     if (auto* loop = QAbstractEventDispatcher::instance())
         idleHook_ = connect(loop, &QAbstractEventDispatcher::aboutToBlock, this,
                             &TForm1::ApplicationPropertiesIdle);
+    if (Link().RxWake.Fd() >= 0) {
+        rxWake_ = new QSocketNotifier(Link().RxWake.Fd(), QSocketNotifier::Read, this);
+        connect(rxWake_, &QSocketNotifier::activated, this, [this] { program_->BytesArrived(); });
+    }
 }
 
 // Controls, layers and the fixed window geometry around the measured cell.

@@ -25,6 +25,7 @@
 #include "transfers/qt/qt_file_dialogs.h"
 
 class QFrame;
+class QSocketNotifier;
 
 namespace pelmora {
 
@@ -49,7 +50,7 @@ struct TForm1Setup {
 
 // The real platform, built before the members that use it.
 struct TForm1Platform {
-    SteadyClock ownClock_;
+    PollClock ownClock_;
     QtDialogs ownDialogs_;
     QtKeyStates ownKeys_;
     QtMessagePump ownPump_;
@@ -192,6 +193,7 @@ class TForm1 : public QWidget, private TForm1Platform, private ProgramView {
     Dialogs* dialogs_ = nullptr;
     WindowOpacity* opacity_ = nullptr;
     QMetaObject::Connection idleHook_;
+    QSocketNotifier* rxWake_ = nullptr;  // received bytes, as the serial thread stores them
 };
 
 }  // namespace pelmora

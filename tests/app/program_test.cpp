@@ -377,7 +377,7 @@ struct LiveProgram : ProgramFixture {
             return cond();
         });
     }
-    SteadyClock steady;
+    PollClock steady;
     test::PtyPair pty;
 };
 

@@ -133,6 +133,33 @@ TEST(ReceivePump, EveryOtherTickSkippedWithoutIdleTime) {
     EXPECT_EQ(ran, 2);
 }
 
+// Between ticks, bytes are taken as they arrive; a stream is left to the ticks within 5 ms of
+// the last run that took bytes, and so is everything while the ticks are being halved.
+TEST(ReceivePump, ArrivalsAreShownAtOnceButNotOnTheHeelsOfTheLastRun) {
+    TerminalFixture f;
+    f.clock.Advance(100);
+    auto arrive = [&](const char* s) {
+        for (const char* p = s; *p; ++p) f.rx->Push(uint8_t(*p));
+        return f.term.pump.Arrived();
+    };
+    f.term.pump.LastIdleTime = f.clock.NowMs();
+    EXPECT_TRUE(arrive("ab"));
+    EXPECT_EQ(f.RowTrimmed(1), "ab");
+    EXPECT_EQ(f.term.pump.CursorBlockLeft, 2 * TerminalFixture::kCellW);
+    f.clock.Advance(4);
+    EXPECT_FALSE(arrive("c"));
+    EXPECT_EQ(f.rx->Count(), 1);
+    f.clock.Advance(1);
+    EXPECT_TRUE(arrive(""));
+    EXPECT_EQ(f.RowTrimmed(1), "abc");
+
+    f.clock.Advance(200);  // no idle moment since: the ticks take the bytes
+    EXPECT_FALSE(arrive("d"));
+    EXPECT_EQ(f.RowTrimmed(1), "abc");
+    f.Receive("");
+    EXPECT_EQ(f.RowTrimmed(1), "abcd");
+}
+
 TEST(ReceivePump, ScrollUpRequestCreepsWhileKeyHeld) {
     TerminalFixture f;
     f.Receive("top\x1b[3;1Hthird");

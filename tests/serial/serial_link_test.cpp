@@ -131,7 +131,7 @@ TEST(HoldHandshake, GivesUpAfter300MsWhenNoThreadAnswers) {
 TEST(HoldHandshake, QuietsTheThreadWhileTheRingsAreEmptied) {
     test::LiveLink live;
     ASSERT_TRUE(live.Connect());
-    SteadyClock& clock = live.clock;
+    Clock& clock = live.clock;
     SerialLink& link = live.link;
     test::PtyPair& pty = live.pty;
 

@@ -8,6 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <span>
 #include <thread>
 
 #include "serial/deferred_messages.h"
@@ -282,6 +285,125 @@ TEST_F(CycleFixture, VanishedDeviceNodeEndsTheLinkWith37) {
     EXPECT_EQ(link.PendingArgs[0].load(), 2);
     EXPECT_EQ(link.PendingText.Load(), port);
     EXPECT_EQ(link.SerialInDevCheck.load(), 0);
+}
+
+// Fake time whose waits end as soon as one of their descriptors is ready, as poll's would;
+// what At schedules happens at its time while the thread waits.
+class WaitingClock final : public Clock {
+  public:
+    uint64_t NowMs() const override { return now_; }
+    void SleepMs(uint32_t ms) override { RunUntil(now_ + ms, {}); }
+    uint32_t WaitMs(uint32_t ms, std::span<const int> fds) override {
+        return RunUntil(now_ + ms, fds);
+    }
+    void At(uint64_t t, std::function<void()> f) { events_.emplace(t, std::move(f)); }
+
+  private:
+    static uint32_t Ready(std::span<const int> fds) {
+        uint32_t ready = 0;
+        for (size_t i = 0; i < fds.size(); ++i) {
+            pollfd p{fds[i], POLLIN, 0};
+            if (fds[i] >= 0 && poll(&p, 1, 0) > 0) ready |= 1u << i;
+        }
+        return ready;
+    }
+    uint32_t RunUntil(uint64_t until, std::span<const int> fds) {
+        for (;;) {
+            if (uint32_t r = Ready(fds)) return r;
+            if (events_.empty() || events_.begin()->first > until) break;
+            auto e = events_.begin();
+            now_ = std::max(now_, e->first);
+            auto f = std::move(e->second);
+            events_.erase(e);
+            f();
+        }
+        now_ = until;
+        return 0;
+    }
+    uint64_t now_ = 1000000;
+    std::multimap<uint64_t, std::function<void()>> events_;
+};
+
+// A connected link whose cycles sleep on the waiting clock: how the sleep ends.
+struct WakeFixture : ::testing::Test {
+    WaitingClock clock;
+    TapPortIo io;
+    SerialLink link{clock, io};
+    TSerialThread thread{link};
+    test::ScriptedDialogs dialogs;
+    PtyPair pty;
+    bool paused = false;
+
+    void SetUp() override {
+        OpenPort(link, dialogs, clock, pty.slavePath, 115200, 8, 0, 1, paused);
+        ASSERT_EQ(link.Link(), kConnected);
+    }
+    // Bytes from the far end at time t, in the slave's queue when the thread looks.
+    void FarEndSendsAt(uint64_t t, const std::string& s) {
+        clock.At(t, [this, s] {
+            pty.Write(s);
+            ASSERT_TRUE(pty.WaitQueued(uint32_t(s.size())));
+        });
+    }
+    uint64_t TimedCycle() {
+        const uint64_t t0 = clock.NowMs();
+        thread.Cycle();
+        return clock.NowMs() - t0;
+    }
+};
+
+TEST_F(WakeFixture, WithNothingToDoACycleSleepsTheFullPeriod) {
+    EXPECT_EQ(TimedCycle(), 20u);
+    EXPECT_EQ(TimedCycle(), 20u);
+    EXPECT_FALSE(link.RxWake.Take());
+}
+
+TEST_F(WakeFixture, QueuedBytesEndTheSleepAndGoOutAtOnce) {
+    const uint64_t t0 = clock.NowMs();
+    clock.At(t0 + 5, [this] { ASSERT_TRUE(link.SendString("k")); });
+    EXPECT_EQ(TimedCycle(), 5u);
+    thread.Cycle();
+    EXPECT_EQ(pty.Read(1), "k");
+    EXPECT_EQ(link.LastTxTime.load(), t0 + 5);
+}
+
+// The answer is read the moment it arrives, and the main thread is woken for it.
+TEST_F(WakeFixture, BytesAtThePortEndTheSleepAndWakeTheMainThread) {
+    const uint64_t t0 = clock.NowMs();
+    FarEndSendsAt(t0 + 7, "\x06");
+    EXPECT_EQ(TimedCycle(), 7u);
+    EXPECT_FALSE(link.RxWake.Take());
+    thread.Cycle();
+    EXPECT_EQ(Drain(link.Rx()), "\x06");
+    EXPECT_EQ(link.LastRxTime.load(), t0 + 7);
+    EXPECT_TRUE(link.RxWake.Take());
+}
+
+// Bytes trickling in wake the thread at most once a millisecond: the wait that the port ends
+// in the cycle's own millisecond holds on to the next.
+TEST_F(WakeFixture, APortReadyAgainInTheCyclesOwnMillisecondWaitsForTheNext) {
+    const uint64_t t0 = clock.NowMs();
+    FarEndSendsAt(t0, "a");
+    EXPECT_EQ(TimedCycle(), 1u);
+    EXPECT_EQ(Drain(link.Rx()), "");
+    EXPECT_EQ(TimedCycle(), 20u);  // read at once, then nothing more
+    EXPECT_EQ(Drain(link.Rx()), "a");
+}
+
+// Under a flood the line gets its 10 ms to fill the next batch, whatever waits at the port;
+// only bytes to send cut that short.
+TEST_F(WakeFixture, AFloodSleepIgnoresThePortButNotQueuedBytes) {
+    pty.Write(Pattern(1000));
+    ASSERT_TRUE(pty.WaitQueued(1000));
+    io.onRead = [&] { clock.SleepMs(4); };
+    EXPECT_EQ(TimedCycle(), 12u + 10u);
+    io.onRead = [&] { clock.SleepMs(11); };
+    const uint64_t t1 = clock.NowMs();
+    clock.At(t1 + 11 + 3, [this] { ASSERT_TRUE(link.SendString("x")); });
+    EXPECT_EQ(TimedCycle(), 11u + 3u);
+    io.onRead = nullptr;
+    thread.Cycle();
+    EXPECT_EQ(pty.Read(1), "x");
 }
 
 // The real thread on the real clock, connected to a pty.

@@ -220,7 +220,7 @@ struct LiveLink {
         thread.Start();
         return true;
     }
-    SteadyClock clock;
+    PollClock clock;
     SerialLink link{clock};
     ScriptedDialogs dialogs;
     PtyPair pty;

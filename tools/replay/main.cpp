@@ -453,7 +453,7 @@ int RunPort(const Options& opt) {
         std::fprintf(stderr, "bad frame %s (want D-P-S, for example 8-N-1)\n", opt.frame.c_str());
         return 2;
     }
-    SteadyClock clock;
+    PollClock clock;
     StderrDialogs dialogs;
     NullPump pump;
     QtGlyphRasterizer glyphs(kClassicFamily, 9);
