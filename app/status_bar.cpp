@@ -2,18 +2,36 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "core/host.h"
+#include "input/hot_key_texts.h"
 #include "serial/serial_link.h"
 
 namespace pelmora {
 
 namespace {
-constexpr const char* kProgramCaption = "Graphical VT Terminal (win32)";
-constexpr const char* kBuild = "build: 27-dec-2021";
+#if defined(__linux__)
+constexpr const char* kPlatform = "linux";
+#else
+constexpr const char* kPlatform = "unix";
+#endif
 }  // namespace
+
+std::string CaptionBuildDate(const char* date) {
+    static constexpr const char* kMonths = "janfebmaraprmayjunjulaugsepoctnovdec";
+    const std::string ymd = BuildDate(date);  // yyyy/mm/dd
+    const int month = std::atoi(ymd.c_str() + 5);
+    if (month < 1 || month > 12) return ymd;
+    return ymd.substr(8, 2) + "-" + std::string(kMonths + 3 * (month - 1), 3) + "-" +
+           ymd.substr(0, 4);
+}
+
+std::string ProgramCaption() {
+    return std::string("Graphical VT Terminal (") + kPlatform + ")   build: " + CaptionBuildDate();
+}
 
 std::string LinkStatusPort::PortName() const {
     return link_.PortName.Load();
@@ -132,11 +150,11 @@ void StatusBar::CursorBlock(const StatusInputs& in) {
 void StatusBar::WindowCaption(const StatusInputs& in) {
     if (in.LinkState == ShownLinkState) return;
     if (in.LinkState == kOffline) {
-        View.Caption.Set(std::string(kProgramCaption) + "   " + kBuild);
+        View.Caption.Set(ProgramCaption());
         View.Title.Set("offline");
     } else if (in.LinkState == kConnected) {
         std::string port = port_.PortName() + ":" + std::to_string(in.BaudRate);
-        View.Caption.Set(port + "   " + kProgramCaption + "   " + kBuild);
+        View.Caption.Set(port + "   " + ProgramCaption());
         View.Title.Set(port);
     }
     ShownLinkState = in.LinkState;

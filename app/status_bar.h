@@ -104,6 +104,11 @@ struct StatusView {
     bool HidePanel2 = false;  // this tick: hide Panel2 and move it back to (0, 0)
 };
 
+// The caption's platform and build date: "Graphical VT Terminal (linux)   build: 21-dec-2026".
+// The date is the compiler's __DATE__ ("Mmm dd yyyy") as day, lower-case month and year.
+std::string CaptionBuildDate(const char* date = __DATE__);
+std::string ProgramCaption();
+
 class StatusBar {
   public:
     static constexpr int kTimerInterval = ReceivePump::kTimerInterval;

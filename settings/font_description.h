@@ -17,10 +17,15 @@ inline constexpr int kScreenDpi = 96;
 int32_t PointsToPixels(int32_t points, int dpi);
 int32_t PixelsToPoints(int32_t pixels, int dpi);
 
+// The first run's screen font: the monospace font the package depends on, at the pixel
+// height whose "#" measures 8 x 16, the cell the 640 x 384 graphics layer is drawn for.
+inline constexpr const char* kDefaultFontName = "DejaVu Sans Mono";
+inline constexpr int32_t kDefaultFontPixels = 14;
+
 struct FontDescription {
-    std::string name = "Terminal";
-    int32_t size = 9;      // points
-    int32_t height = -12;  // pixels
+    std::string name = kDefaultFontName;
+    int32_t size = -11;                   // points, derived from the height at 96 DPI
+    int32_t height = kDefaultFontPixels;  // pixels
 
     bool ByPoints() const { return height < size; }
     void SetSize(int32_t points, int dpi = kScreenDpi) {

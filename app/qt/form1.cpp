@@ -123,8 +123,9 @@ TForm1::TForm1(const TForm1Setup& setup, QWidget* parent) : QWidget(parent) {
     ownDialogs_.parent = this;
     ownQuery_.parent = this;
     Clock& clock = setup.clock ? *setup.clock : ownClock_;
-    // The screen font; a missing "Terminal" gets the rasterizer's stand-in.
-    glyphs_ = std::make_unique<QtGlyphRasterizer>(kClassicFamily, 9);
+    // The screen font until the settings name theirs.
+    glyphs_ = std::make_unique<QtGlyphRasterizer>(kDefaultFontName,
+                                                  QtGlyphRasterizer::Pixels{kDefaultFontPixels});
     SoundPlayer* player = setup.player;
     if (!player) {
         ownPlayer_ = std::make_unique<QtSoundPlayer>();

@@ -335,7 +335,8 @@ TEST_F(InputFixture, CtrlKeysShowTheirMessagesAndTheInformationBox) {
 
     dialogs.log.clear();
     Key('8', kCtrl);
-    EXPECT_EQ(dialogs.log.find("\r      Terminal      \r      9 points   (12 px)      \r\r"), 0u)
+    EXPECT_EQ(
+        dialogs.log.find("\r      DejaVu Sans Mono      \r      14 pixels   (11 pt)      \r\r"), 0u)
         << dialogs.log;
     EXPECT_NE(dialogs.log.find("cell :  8 wide  x  16 high"), std::string::npos);
     EXPECT_EQ(dialogs.log.find("connected for"), std::string::npos);  // offline

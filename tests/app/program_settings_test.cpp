@@ -100,9 +100,9 @@ FontChoice Choice(Program& p, int pixels, int adjustW = 0, int adjustH = 0) {
 TEST_F(ProgramSettings, FirstStartUsesTheBuiltInFontAndSavesEverythingAtTheEnd) {
     {
         Session r(config);
-        EXPECT_EQ(r.fonts.opened.at(0), FontDescription{});  // "Terminal", 9 points
-        EXPECT_EQ(r.screen().CellWidth, 6);                  // 12 pixels: "#" 6 x 12
-        EXPECT_EQ(r.screen().CellHeight, 12);
+        EXPECT_EQ(r.fonts.opened.at(0), FontDescription{});  // DejaVu Sans Mono, 14 pixels
+        EXPECT_EQ(r.screen().CellWidth, 7);                  // the fake's "#" is 7 x 14
+        EXPECT_EQ(r.screen().CellHeight, 14);
         EXPECT_EQ(r.screen().Palette, kDefaultPalette);
     }
     Settings s;

@@ -262,7 +262,7 @@ TEST_F(ProgramFixture, FadeInWaitsSixTicksThenRises17PerTickToOpaque) {
     EXPECT_FALSE(view.alphaBlend);  // the window shows it opaque, blending off
     EXPECT_EQ(view.opacity, 255);
     // The status work of each tick reaches the window: the offline caption.
-    EXPECT_EQ(view.caption, "Graphical VT Terminal (win32)   build: 27-dec-2021");
+    EXPECT_EQ(view.caption, ProgramCaption());
 }
 
 TEST_F(ProgramFixture, Timer1AsksForARepaintOnlyWhenTheTextOrGraphicsChanged) {

@@ -243,17 +243,25 @@ TEST(StatusBar, ModemLabel) {
     }
 }
 
+TEST(StatusBar, CaptionNamesThePlatformAndThisBuildsDate) {
+    EXPECT_EQ(CaptionBuildDate("Dec 21 2026"), "21-dec-2026");
+    EXPECT_EQ(CaptionBuildDate("Jan  5 2027"), "05-jan-2027");
+    EXPECT_EQ(CaptionBuildDate("Sep 30 2030"), "30-sep-2030");
+    EXPECT_EQ(ProgramCaption().rfind("Graphical VT Terminal (linux)   build: ", 0), 0u);
+    EXPECT_EQ(ProgramCaption().find("2021"), std::string::npos);
+}
+
 TEST(StatusBar, CaptionFollowsLinkStateChangesOnly) {
     StatusFixture f;
     f.Tick();
-    EXPECT_EQ(f.bar.View.Caption.value, "Graphical VT Terminal (win32)   build: 27-dec-2021");
+    const std::string caption = "Graphical VT Terminal (linux)   build: " + CaptionBuildDate();
+    EXPECT_EQ(f.bar.View.Caption.value, caption);
     EXPECT_EQ(f.bar.View.Title.value, "offline");
 
     f.in.LinkState = kConnected;
     f.in.BaudRate = 38400;
     f.Tick();
-    EXPECT_EQ(f.bar.View.Caption.value,
-              "COM3:38400   Graphical VT Terminal (win32)   build: 27-dec-2021");
+    EXPECT_EQ(f.bar.View.Caption.value, "COM3:38400   " + caption);
     EXPECT_EQ(f.bar.View.Title.value, "COM3:38400");
     f.Tick();
     EXPECT_FALSE(f.bar.View.Caption.changed);

@@ -154,7 +154,12 @@ void MainWindowTest::startUpGeometryIsFixedAroundTheMeasuredCell() {
     FakeWindow w;
     TForm1& f = *w.form;
     const Screen& s = w.S();
-    QVERIFY(s.CellWidth > 0 && s.CellHeight > 0);
+    // A first run: DejaVu Sans Mono in the 8 x 16 cell of the 640 x 384 layer.
+    QCOMPARE(f.Prog().Font.name, std::string("DejaVu Sans Mono"));
+    QCOMPARE(s.CellWidth, 8);
+    QCOMPARE(s.CellHeight, 16);
+    QCOMPARE(f.Term().graphics.GfxWidth(), 640);
+    QCOMPARE(f.Term().graphics.GfxHeight(), 384);
     const int h = f.Label[1]->height();
     QCOMPARE(f.width(), kCols * s.CellWidth + 8);
     QCOMPARE(f.height(), h + 4 + kRows * s.CellHeight + 8);
@@ -249,7 +254,8 @@ void MainWindowTest::captionAndTitleFollowTheLinkState() {
     f.ApplicationPropertiesActivate();
     f.Timer1.stop();
     w.Tick();
-    const QString offline = "Graphical VT Terminal (win32)   build: 27-dec-2021";
+    const QString offline = QString::fromStdString(ProgramCaption());
+    QVERIFY(offline.startsWith("Graphical VT Terminal (linux)   build: "));
     QCOMPARE(f.windowTitle(), offline);
     QCOMPARE(f.ApplicationTitle, std::string("offline"));
     QCOMPARE(f.windowIconText(), QString("offline"));
@@ -258,8 +264,7 @@ void MainWindowTest::captionAndTitleFollowTheLinkState() {
     f.Link().BaudRate.store(115200);
     f.Link().LinkState.store(kConnected);
     w.Tick();
-    QCOMPARE(f.windowTitle(),
-             QString("/dev/ttyUSB0:115200   Graphical VT Terminal (win32)   build: 27-dec-2021"));
+    QCOMPARE(f.windowTitle(), "/dev/ttyUSB0:115200   " + offline);
     QCOMPARE(f.ApplicationTitle, std::string("/dev/ttyUSB0:115200"));
     f.Link().LinkState.store(kOffline);
 }
@@ -596,9 +601,8 @@ void MainWindowTest::connectsToAPtySendsKeysAndShowsTextAndGraphics() {
     f.MenuItem1AClick(false);
     QVERIFY2(f.Link().Link() == kConnected, dialogs.log.c_str());
     QCOMPARE(dialog.shown, 0);
-    QTRY_COMPARE(
-        f.windowTitle(),
-        QString("%1:38400   Graphical VT Terminal (win32)   build: 27-dec-2021").arg(name));
+    QTRY_COMPARE(f.windowTitle(),
+                 QString("%1:38400   %2").arg(name, QString::fromStdString(ProgramCaption())));
     QTRY_COMPARE(f.Label[8]->text(), QString("--- --- --- ---"));  // a pty has no modem lines
     f.PopupMenu1Popup();
     QVERIFY(!f.MenuItem1A->isVisible() && f.MenuItem1B->isVisible());

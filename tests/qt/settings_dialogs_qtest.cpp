@@ -206,6 +206,18 @@ class SettingsDialogsTest : public QObject {
         QVERIFY(!IsFixedPitch(prop));
     }
 
+    void theFirstRunsFontOpensChosenWithoutAPrompt() {
+        FontRig r(ChoiceFromSettings(Settings{}, 40, 60));
+        r.form.FormActivate();
+        QVERIFY(r.form.ListBox1->currentItem());
+        QCOMPARE(r.form.ListBox1->currentItem()->text(), QString(kMono));
+        QVERIFY(!Coloured(r.form.Label2, QColor(255, 255, 0)));
+        QCOMPARE(r.form.Button5->text(), QString("pixels"));
+        QCOMPARE(r.form.SpinEditS->value(), 14);
+        QCOMPARE(r.form.TestCell, (CellSize{8, 16}));
+        QCOMPARE(r.form.Label1->text(), QString("  DejaVu Sans Mono  14px  (11 pt)"));
+    }
+
     void sizeComesUpInItsUnitAndTheButtonSwitchesIt() {
         FontRig r(MonoChoice(12));
         r.form.FormActivate();

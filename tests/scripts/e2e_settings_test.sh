@@ -52,6 +52,7 @@ red_text() {  # pixels of pure red (the bright red of the palette) over the firs
 }
 
 read -r _ cw ch < <("$replay" </dev/null 2>/dev/null | grep "^cell ")
+[ "$cw x $ch" = "8 x 16" ] || fail "the first run's cell is $cw x $ch, want 8 x 16"
 
 # First run: the built-in settings.
 start_app
@@ -63,15 +64,17 @@ geometry "$win"
 # editor, dimmable text, font colour, screen font.
 # "font colour", then "Red", its first item.
 menu_keys Up Up Up Up Up Up Up Right Return
-# "screen font": the dialog lists the fixed-pitch fonts; take the first at 14 points.
+# "screen font": the dialog opens on the first run's font, by pixels; take the next font in
+# the list (if there is one) at 20 pixels.
 menu_keys Up Up Up Up Up Up Up Up Return
 dlg=$(wait_window "^Select Screen Font$") || fail "the font dialog did not open"
 until_true focused "$dlg" || fail "the font dialog did not take the keyboard"
 sleep 0.3
+import -window "$dlg" "$(dirname "$pelmora")/e2e_font_dialog_first_run.png"
 xdotool key Down
 sleep 0.3
 xdotool key Tab ctrl+a
-xdotool type --delay 50 "14"
+xdotool type --delay 50 "20"
 sleep 0.3
 xdotool key Return
 until_true no_window "^Select Screen Font$" || fail "OK did not close the font dialog"
@@ -83,9 +86,9 @@ exit_app
 
 [ -f "$cfg" ] || fail "no configuration was saved at $cfg"
 font=$(sed -n 5p "$cfg" | tr -d '\r')
-size=$(sed -n 6p "$cfg" | tr -d '\r')
+size=$(sed -n 7p "$cfg" | tr -d '\r')
 colour=$(sed -n 15p "$cfg" | tr -d '\r')
-[ "$size" = "14" ] || fail "saved size '$size', want 14 (points)"
+[ "$size" = "20" ] || fail "saved height '$size', want 20 (pixels)"
 [ "$colour" = "1" ] || fail "saved font colour '$colour', want 1 (red)"
 read -r _ cw2 ch2 < <("$replay" --config "$cfg" </dev/null 2>/dev/null | grep "^cell ")
 [ "$cw2" -gt "$cw" ] || fail "the replay tool gives cell $cw2 x $ch2 for the saved font"
@@ -100,4 +103,4 @@ until_true red_above "$cw2" "$ch2" 40 || true
 cp "$work/shot.png" "$(dirname "$pelmora")/e2e_settings.png"
 [ "$reds" -gt 40 ] || fail "typed text is not red after the restart ($reds red pixels)"
 exit_app
-echo "e2e settings: font $font at $size points and red text survived a restart (cell $cw2 x $ch2)"
+echo "e2e settings: font $font at $size pixels and red text survived a restart (cell $cw2 x $ch2)"

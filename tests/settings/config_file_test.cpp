@@ -352,7 +352,7 @@ TEST(LoadConfig, AbsurdFontAndCellValuesAreDamagedLines) {
         Settings s;
         EXPECT_FALSE(LoadConfigText(Join(lines), s)) << c.line << " " << c.text;
         EXPECT_EQ(s.BellVolume, 50) << "the load stops at line " << c.line;
-        EXPECT_EQ(s.Font.Chosen(), c.line < 6 ? 9 : (c.line <= 7 ? 9 : 12));
+        EXPECT_EQ(s.Font.Chosen(), c.line <= 7 ? kDefaultFontPixels : 12);
     }
     // Just inside the bounds.
     auto lines = Lines(ConfigText(Sample()));
