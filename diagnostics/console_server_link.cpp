@@ -4,6 +4,13 @@
 
 namespace pelmora {
 
+bool IsConsoleRingName(std::string_view name) {
+    if (name.empty() || name.size() % 16 != 0) return false;
+    for (char c : name)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    return true;
+}
+
 ConsoleServerLink::ConsoleServerLink(DiagTrace& trace, Clock& clock, Dialogs& dialogs,
                                      const ConsolePlatform& platform)
     : trace_(trace), clock_(clock), dialogs_(dialogs), platform_(platform) {}

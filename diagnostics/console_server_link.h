@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/host.h"
 #include "diagnostics/console_platform.h"
@@ -12,6 +13,10 @@
 #include "diagnostics/run_server_thread.h"
 
 namespace pelmora {
+
+// A name as ConsoleServerLink makes them: upper-case hexadecimal digits, 16 for each attempt.
+// The one argument that makes the program the console server.
+bool IsConsoleRingName(std::string_view name);
 
 class ConsoleServerLink {
   public:

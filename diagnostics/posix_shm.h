@@ -10,6 +10,10 @@
 
 namespace pelmora {
 
+// The shared-memory object of a ring name: "/pelmora-" and the digits, so the terminal's
+// blocks stand apart from every other program's in /dev/shm.
+std::string ConsoleRingObject(const std::string& name);
+
 // The terminal's side: blocks only this user can open, removed from the namespace when this
 // object ends (a running server keeps its own mapping).
 class PosixSharedMemory final : public SharedMemory {
@@ -29,8 +33,29 @@ class PosixSharedMemory final : public SharedMemory {
     std::vector<Block> blocks_;
 };
 
-// The server's side: maps an existing block for the rest of the process. Null on failure, with
-// the exit code of the failing step: 1 opening, 2 mapping (also for a block too small to map).
-uint8_t* OpenSharedBlock(const std::string& name, size_t size, int& exitCode);
+// The server's side: maps the terminal's block of a ring name for the rest of the process, and
+// only a block as the terminal makes it: a regular object of exactly the ring's size, owned
+// by this user, mode 0600. Anything else is left untouched.
+class ServerBlock {
+  public:
+    ServerBlock() = default;
+    ServerBlock(const ServerBlock&) = delete;
+    ServerBlock& operator=(const ServerBlock&) = delete;
+    ~ServerBlock();
+
+    // False on refusal, with the exit code (1 no such block, 2 a block that is not the
+    // terminal's or cannot be mapped) and a line for standard error.
+    bool Open(const std::string& name, size_t size, int& exitCode, std::string& error);
+    // Still the size it was mapped with. A block cut short under the mapping kills its reader
+    // with SIGBUS at the next touch, so the size is checked before every read pass.
+    bool Intact() const;
+
+    uint8_t* Base() const { return base_; }
+
+  private:
+    int fd_ = -1;
+    uint8_t* base_ = nullptr;
+    size_t size_ = 0;
+};
 
 }  // namespace pelmora

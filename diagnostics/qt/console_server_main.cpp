@@ -1,10 +1,19 @@
 #include "diagnostics/qt/console_server_main.h"
 
+#include <unistd.h>
+
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#if __has_include(<xcb/xcb.h>)
+#include <xcb/xcb.h>
+#define PELMORA_HAVE_XCB_EVENTS 1
+#endif
 
 #include "diagnostics/console_ring.h"
 #include "diagnostics/console_server.h"
@@ -16,6 +25,7 @@ namespace pelmora {
 namespace {
 
 constexpr int kNoConsole = 3;
+constexpr int kCutShort = 2;
 constexpr int kReadIntervalMs = 10;
 
 QtMessageHandler previousHandler = nullptr;
@@ -30,13 +40,51 @@ void FatalMeansNoConsole(QtMsgType type, const QMessageLogContext& context, cons
     if (previousHandler) previousHandler(type, context, text);
 }
 
+// The block was truncated under the mapping: the reader cannot go on, and says so. Only
+// async-signal-safe calls, as it also runs as the SIGBUS handler.
+[[noreturn]] void CutShort(int) {
+    static constexpr char kText[] = "pelmora64: the console block was cut short\n";
+    [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, kText, sizeof kText - 1);
+    _exit(kCutShort);
+}
+
+// A window destroyed by another X client (xdotool windowclose, xkill -id ...) rather than
+// closed through the window manager leaves Qt running with nothing on screen, and the terminal
+// would wait for that server for ever: its end is the server's end too.
+class WindowGone final : public QAbstractNativeEventFilter {
+  public:
+    explicit WindowGone(WId window) : window_(window) {}
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+#ifdef PELMORA_HAVE_XCB_EVENTS
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY) return false;
+        xcb_destroy_notify_event_t destroyed;
+        std::memcpy(&destroyed, message, sizeof destroyed);
+        if (destroyed.window == window_) QCoreApplication::exit(0);
+#else
+        (void)type, (void)message;
+#endif
+        return false;
+    }
+
+  private:
+    WId window_;
+};
+
 }  // namespace
 
 int RunConsoleServer(const std::string& blockName, char* program) {
+    ServerBlock block;
     int exitCode = 0;
-    uint8_t* block = OpenSharedBlock(blockName, ConsoleRing::kBlockSize, exitCode);
-    if (!block) return exitCode;
-    ConsoleRing ring(block);
+    std::string error;
+    if (!block.Open(blockName, ConsoleRing::kBlockSize, exitCode, error)) {
+        std::fprintf(stderr, "pelmora64: %s\n", error.c_str());
+        return exitCode;
+    }
+    ConsoleRing ring(block.Base());
+    // Checked before each read pass as well; this is for a block cut short during one.
+    std::signal(SIGBUS, CutShort);
 
     // Ctrl+C and Ctrl+Break do nothing; closing the window is the way out.
     std::signal(SIGINT, SIG_IGN);
@@ -49,6 +97,8 @@ int RunConsoleServer(const std::string& blockName, char* program) {
     ConsoleWindow console;
     console.setWindowTitle("Server");
     console.show();
+    WindowGone gone(console.winId());
+    app.installNativeEventFilter(&gone);
     qInstallMessageHandler(previousHandler);
     // From here on the process can only end as a closed console. Qt ends it with exit(1) when
     // its display connection breaks (the window killed rather than closed), which the terminal
@@ -61,6 +111,7 @@ int RunConsoleServer(const std::string& blockName, char* program) {
 
     QTimer ticks;
     QObject::connect(&ticks, &QTimer::timeout, &console, [&] {
+        if (!block.Intact()) CutShort(SIGBUS);
         if (DrainRing(ring, reader) > 0) console.Refresh();
     });
     ticks.start(kReadIntervalMs);

@@ -6,8 +6,9 @@
 
 namespace pelmora {
 
-// Exit codes: 1 the block cannot be opened, 2 it cannot be mapped, 3 no window can be made;
-// otherwise the window was closed.
+// Exit codes: 1 there is no such block; 2 a name or block that is not the terminal's own, a
+// block that cannot be mapped, or one cut short while it is read; 3 no window can be made.
+// Each with a line on standard error. Otherwise the window was closed or destroyed.
 int RunConsoleServer(const std::string& blockName, char* program);
 
 }  // namespace pelmora

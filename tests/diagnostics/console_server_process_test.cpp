@@ -2,10 +2,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -16,6 +19,8 @@
 #include "diagnostics/posix_shm.h"
 #include "support/console_block.h"
 #include "support/recording_dialogs.h"
+
+extern char** environ;
 
 namespace pelmora {
 namespace {
@@ -35,14 +40,15 @@ bool Eventually(F condition, int ms = 10000) {
     return condition();
 }
 
-std::string UniqueName(const char* what) {
+// A ring name of our own, as the terminal makes them: 16 upper-case hexadecimal digits.
+std::string UniqueName() {
     SystemRandom random;
-    uint8_t b[4];
+    uint8_t b[8];
     random.Fill(b, sizeof b);
-    char text[64];
-    std::snprintf(text, sizeof text, "PelmoraTest%s%d_%02X%02X%02X%02X", what, int(getpid()), b[0],
-                  b[1], b[2], b[3]);
-    return text;
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string name;
+    for (uint8_t x : b) name += {kDigits[x >> 4], kDigits[x & 15]};
+    return name;
 }
 
 // Sets environment variables for the children started inside one test, and puts them back.
@@ -78,8 +84,8 @@ struct ServerProcessTest : ::testing::Test {
 };
 
 TEST(PosixSharedMemory, BlocksAreOnlyForThisUserAreNeverTakenOverAndGoWithTheTerminal) {
-    const std::string name = UniqueName("Shm");
-    const std::string file = "/dev/shm/" + name;
+    const std::string name = UniqueName();
+    const std::string file = "/dev/shm/pelmora-" + name;
     {
         PosixSharedMemory memory;
         SharedMemory::Failure failure;
@@ -99,38 +105,172 @@ TEST(PosixSharedMemory, BlocksAreOnlyForThisUserAreNeverTakenOverAndGoWithTheTer
     EXPECT_NE(access(file.c_str(), F_OK), 0) << "the block outlived the terminal";
 }
 
-TEST_F(ServerProcessTest, StartUpFailuresEndWithTheirExitCodes) {
-    // No block of that name.
-    EXPECT_EQ(server.Run(UniqueName("Missing"), never), 1);
-
-    // A block too small for the ring cannot be mapped whole.
-    const std::string small = UniqueName("Small");
-    const int fd = shm_open(("/" + small).c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, 100), 0);
+// The server with its standard error kept: the exit code, and the text.
+int RunServer(const std::string& name, std::string& err) {
+    char path[] = "/tmp/pelmora-server-err-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fd, 2);
+    std::string exe = kServer, arg = name;
+    char* argv[] = {exe.data(), arg.data(), nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    // A server that wrongly opened its window would run for ever.
+    int status = 0;
+    if (spawned == 0 && !Eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    err.assign(size_t(lseek(fd, 0, SEEK_END)), '\0');
+    pread(fd, err.data(), err.size(), 0);
     close(fd);
-    EXPECT_EQ(server.Run(small, never), 2);
+    unlink(path);
+    if (spawned != 0) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
+std::string FileBytes(const std::string& path) {
+    std::string got(200000, '\0');
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW);
+    if (fd < 0) return {};
+    got.resize(size_t(std::max<ssize_t>(pread(fd, got.data(), got.size(), 0), 0)));
+    close(fd);
+    return got;
+}
+
+// A block in /dev/shm made by hand, removed at the end.
+struct HandBlock {
+    explicit HandBlock(std::string n) : name(std::move(n)), file("/dev/shm/pelmora-" + name) {}
+    ~HandBlock() {
+        unlink(file.c_str());
+        if (!target.empty()) unlink(target.c_str());
+    }
+    // A block of that size and mode, its bytes a pattern that shows any write.
+    void Make(off_t size, mode_t mode) {
+        const int fd = open(file.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, size), 0);
+        pattern.assign(size_t(size), '\0');
+        for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = char(i * 7 + 3);
+        ASSERT_EQ(pwrite(fd, pattern.data(), pattern.size(), 0), ssize_t(pattern.size()));
+        ASSERT_EQ(fchmod(fd, mode), 0);
+        close(fd);
+    }
+    std::string name, file, target, pattern;
+};
+
+// The server opens only the terminal's own blocks, and leaves everything else as it found it.
+TEST_F(ServerProcessTest, TheServerRefusesEveryBlockButTheTerminalsOwn) {
+    enum Kind { NoBlock, Sized, Foreign, Link, Fifo, Folder };
+    const struct {
+        const char* what;
+        std::string name;
+        Kind kind;
+        off_t size;
+        mode_t mode;
+        int code;
+        const char* phrase;
+    } cases[] = {
+        {"another program's name", "some-other-block", NoBlock, 0, 0, 2,
+         "not a console block name"},
+        {"lower-case digits", "0123456789abcdef", NoBlock, 0, 0, 2, "not a console block name"},
+        {"15 digits", "0123456789ABCDE", NoBlock, 0, 0, 2, "not a console block name"},
+        {"a path", "../0123456789ABCD", NoBlock, 0, 0, 2, "not a console block name"},
+        {"no block", UniqueName(), NoBlock, 0, 0, 1, "No such file"},
+        {"twice the size", UniqueName(), Sized, 131072, 0600, 2, "size"},
+        {"too small", UniqueName(), Sized, 100, 0600, 2, "size"},
+        {"one byte more", UniqueName(), Sized, 65545, 0600, 2, "size"},
+        {"readable by others", UniqueName(), Sized, 65544, 0644, 2, "mode 0600"},
+        {"mode 0400", UniqueName(), Sized, 65544, 0400, 2, "mode 0600"},
+        {"another user's", UniqueName(), Foreign, 65544, 0600, 2, "another user"},
+        {"a link to a good block", UniqueName(), Link, 65544, 0600, 2, "cannot open"},
+        {"a FIFO", UniqueName(), Fifo, 0, 0600, 2, "not a shared-memory block"},
+        {"a folder", UniqueName(), Folder, 0, 0700, 2, "cannot open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HandBlock block(c.name);
+        switch (c.kind) {
+            case NoBlock: break;
+            case Sized: block.Make(c.size, c.mode); break;
+            case Foreign:
+                if (geteuid() != 0) continue;  // only root can give a block away
+                block.Make(c.size, c.mode);
+                ASSERT_EQ(chown(block.file.c_str(), 65534, 65534), 0);
+                break;
+            case Link: {
+                HandBlock target(UniqueName());
+                target.Make(c.size, c.mode);
+                block.target = target.file;
+                target.file.clear();  // removed by the link's block
+                ASSERT_EQ(symlink(block.target.c_str(), block.file.c_str()), 0);
+                block.pattern = target.pattern;
+                break;
+            }
+            case Fifo: ASSERT_EQ(mkfifo(block.file.c_str(), c.mode), 0); break;
+            case Folder: ASSERT_EQ(mkdir(block.file.c_str(), c.mode), 0); break;
+        }
+        std::string err;
+        EXPECT_EQ(RunServer(c.name, err), c.code);
+        EXPECT_NE(err.find(c.phrase), std::string::npos) << err;
+        if (!block.pattern.empty()) {
+            EXPECT_EQ(FileBytes(c.kind == Link ? block.target : block.file), block.pattern)
+                << "the refused block was written";
+        }
+        if (c.kind == Folder) rmdir(block.file.c_str());
+    }
+}
+
+TEST_F(ServerProcessTest, StartUpFailuresEndWithTheirExitCodes) {
     // No display: no console window.
     PosixSharedMemory memory;
     SharedMemory::Failure failure;
-    const std::string name = UniqueName("NoDisplay");
+    const std::string name = UniqueName();
     ASSERT_NE(memory.Create(name, ConsoleRing::kBlockSize, failure), nullptr);
     {
         ScopedEnv noDisplay{
             {"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}};
         EXPECT_EQ(server.Run(name, never), 3);
     }
-    shm_unlink(("/" + small).c_str());
 
     PosixServerProcess nowhere("/nonexistent/pelmora64");
     EXPECT_EQ(nowhere.Run(name, never), ServerProcess::kLaunchFailed);
 }
 
+// A block cut short under a running server: it ends with exit code 2 and a word on standard
+// error, not with SIGBUS.
+TEST_F(ServerProcessTest, ABlockTruncatedWhileTheServerRunsEndsItCleanly) {
+    for (off_t size : {off_t(0), off_t(4096), off_t(65540)}) {
+        SCOPED_TRACE(size);
+        PosixSharedMemory memory;
+        SharedMemory::Failure failure;
+        const std::string name = UniqueName();
+        uint8_t* block = memory.Create(name, ConsoleRing::kBlockSize, failure);
+        ASSERT_NE(block, nullptr);
+        ConsoleRing ring(block);
+        ring.Reset();
+        ring.Write("\x8Fread me\r\n");
+        int code = -1;
+        std::string err;
+        std::thread run([&] { code = RunServer(name, err); });
+        EXPECT_TRUE(Eventually([&] { return ring.ReadIndex() == ring.WriteIndex(); }));
+        const int fd = open(("/dev/shm/pelmora-" + name).c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, size), 0);
+        close(fd);
+        run.join();
+        EXPECT_EQ(code, 2);
+        EXPECT_NE(err.find("cut short"), std::string::npos) << err;
+    }
+}
+
 TEST_F(ServerProcessTest, TheServerReadsWhatIsWrittenIgnoresCtrlCAndEndsWhenItsWindowGoes) {
     PosixSharedMemory memory;
     SharedMemory::Failure failure;
-    const std::string name = UniqueName("Reads");
+    const std::string name = UniqueName();
     uint8_t* block = memory.Create(name, ConsoleRing::kBlockSize, failure);
     ASSERT_NE(block, nullptr);
     ConsoleRing ring(block);
@@ -193,13 +333,13 @@ TEST_F(ServerProcessTest, TheWatcherSwitchesTracingOffWhenTheRealServerEnds) {
     const uint8_t data[] = {'O', 'K', '\r', '\n'};
     trace.RxDump(data, sizeof data);
     // Seen through a mapping of our own, by the block's name: the server takes the dump.
+    ServerBlock view;
     int code = 0;
-    uint8_t* view = OpenSharedBlock(link.ConsoleRingName, ConsoleRing::kBlockSize, code);
-    ASSERT_NE(view, nullptr);
-    ConsoleRing ring(view);
+    std::string error;
+    ASSERT_TRUE(view.Open(link.ConsoleRingName, ConsoleRing::kBlockSize, code, error)) << error;
+    ConsoleRing ring(view.Base());
     EXPECT_GT(ring.WriteIndex(), 40);
     EXPECT_TRUE(Eventually([&] { return ring.ReadIndex() == ring.WriteIndex(); }));
-    munmap(view, ConsoleRing::kBlockSize);
 
     ASSERT_EQ(kill(watched.pid.load(), SIGTERM), 0);
     EXPECT_TRUE(Eventually([&] { return link.DiagMode() == 0 && !link.ServerRunning(); }));

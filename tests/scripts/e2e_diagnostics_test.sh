@@ -2,7 +2,8 @@
 # The diagnostics console for real under Xvfb: connected to a socat pty, "VT and GFX codes"
 # from the popup menu opens a second pelmora64 titled "Server" on a shared block only this
 # user can open; the board's sequences arrive there in their colours; killing that window
-# switches tracing off without a message, a new pick starts a new server on the same block,
+# switches tracing off without a message, a new pick starts a new server on the same block (so
+# does destroying the window from another client),
 # and the block is gone once the terminal has ended while the server lives on.
 # Usage: e2e_diagnostics_test.sh PELMORA_REPLAY PELMORA64
 set -euo pipefail
@@ -54,7 +55,7 @@ pids+=($pid)
 name=$(tr '\0' '\n' <"/proc/$pid/cmdline" | sed -n 2p)
 [ "$(tr '\0' '\n' <"/proc/$pid/cmdline" | wc -l)" -eq 2 ] || fail "the server has more than one argument"
 [[ "$name" =~ ^[0-9A-F]{16}$ ]] || fail "block name $name is not 16 hexadecimal digits"
-block="/dev/shm/$name"
+block="/dev/shm/pelmora-$name"
 [ "$(stat -c '%a %s %U' "$block")" = "600 65544 $(id -un)" ] ||
   fail "block $(stat -c '%a %s %U' "$block"), want 600 65544 $(id -un)"
 
@@ -96,6 +97,18 @@ pids+=($pid2)
 [ "$pid2" != "$pid" ] || fail "the old server is still there"
 [ "$(tr '\0' '\n' <"/proc/$pid2/cmdline" | sed -n 2p)" = "$name" ] || fail "the second server has another block"
 
+# A window destroyed by another client, not closed through a window manager, ends its server
+# too: tracing stops and the next pick starts a new one.
+xdotool search --name "^Server$" windowclose
+for _ in $(seq 50); do kill -0 "$pid2" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid2" 2>/dev/null && fail "the server outlived its destroyed window"
+sleep 0.5
+pick_codes
+wait_window "^Server$" >/dev/null || fail "no new Server window after the last one was destroyed"
+pid3=$(server_pid) || fail "no third server process"
+pids+=($pid3)
+[ "$pid3" != "$pid2" ] || fail "the server of the destroyed window is still there"
+
 # exit from the menu while connected: the item just above the makers' notice.
 xdotool mousemove --window "$win" 300 300 click 3
 sleep 0.4
@@ -103,6 +116,6 @@ xdotool key Up Up Return
 for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "the terminal did not end"
 [ ! -e "$block" ] || fail "the block outlived the terminal"
-kill -0 "$pid2" 2>/dev/null || fail "the server ended with the terminal"
-kill "$pid2"
+kill -0 "$pid3" 2>/dev/null || fail "the server ended with the terminal"
+kill "$pid3"
 echo "e2e diagnostics: server window, coloured trace, restart, block removed"
