@@ -81,7 +81,6 @@ Program::Program(ProgramServices services, ProgramView& view)
       player_(services.player),
       parts_(services.parts),
       config_(services.config) {
-    Term.SetResetHooks(this);
     Term.pump.SetHooks(this);
     Term.vt.LastEscTime = &Link.LastEscTime;  // one stamp: escapes and connects both set it
     Link.RxDumpSink.store(&Trace, std::memory_order_release);
@@ -286,7 +285,7 @@ void Program::ClearOrReset(ClearReset item) {
         case ClearReset::GraphicsLayer: Term.graphics.ClearAndHide(); break;
         case ClearReset::TextLayer: s.ClearArea(1, 1, kCols, kRows); break;
         case ClearReset::RingBuffer: Link.Rx().DiscardUnread(); break;
-        case ClearReset::ResetTerminal: s.ResetScreen(ResetKind::Full); break;
+        case ClearReset::ResetTerminal: ResetTerminal(); break;
     }
     RepaintIfChanged();
 }
@@ -307,8 +306,15 @@ PopupMenuState Program::MenuState() const {
                                      .DiagMode = DiagMode()});
 }
 
-void Program::ParkSerialAndEmptyRings() {
+void Program::ResetTerminal() {
+    Screen& s = Term.screen;
+    if (s.Logging) {
+        s.Logging = false;
+        if (s.Log) s.Log->Close();
+    }
     Link.HoldAndEmptyRings(pump_);
+    Transfer.OnResetScreen();
+    Term.Reset(ResetKind::Full);
 }
 
 void Program::KeyDown(uint16_t& key, ShiftState shift) {

@@ -177,10 +177,7 @@ class ProgramFallbacks {
 // The clear/reset submenu of the popup menu.
 enum class ClearReset : uint8_t { GraphicsLayer, TextLayer, RingBuffer, ResetTerminal };
 
-class Program final : private ProgramFallbacks,
-                      private PumpHooks,
-                      private ResetHooks,
-                      private Timer3Control {
+class Program final : private ProgramFallbacks, private PumpHooks, private Timer3Control {
   public:
     static constexpr const char* kTitle = "Pelmora64";
     static constexpr int kTimer1Interval = ReceivePump::kTimerInterval;
@@ -324,6 +321,11 @@ class Program final : private ProgramFallbacks,
     void WatchDevices();
     void StartThreads();
 
+    // "RESET terminal": the log closed, the serial thread quieted while both rings are emptied
+    // (what was received but not shown, what was queued but not sent), the paste and any
+    // transfer ended, then the terminal itself.
+    void ResetTerminal();
+
     // Shut-down steps.
     void StopTheTimers();
     void StopLogging();
@@ -337,9 +339,6 @@ class Program final : private ProgramFallbacks,
     // PumpHooks: the status-bar work of each tick, the cursor block.
     void StatusWork() override;
     void PlaceCursorBlock(int left, int top) override;
-    // ResetHooks: a full reset quiets the serial thread while both rings are emptied.
-    void ParkSerialAndEmptyRings() override;
-    void CancelPasteForReset() override { Transfer.OnResetScreen(); }
     // Timer3Control
     void SetTimer3(bool enabled, int intervalMs) override { view_.SetTimer3(enabled, intervalMs); }
 

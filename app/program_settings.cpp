@@ -66,7 +66,7 @@ void Program::ApplyFontChoice(const FontChoice& choice) {
     Status.Image1Width = kCols * sc.CellWidth;
     view_.ResizeToCell();
     view_.StartTimers();
-    sc.ResetScreen(ResetKind::ClearAndHome);
+    Term.Reset(ResetKind::ClearAndHome);
     RepaintIfChanged();
 }
 

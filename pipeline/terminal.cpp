@@ -5,13 +5,11 @@
 namespace pelmora {
 
 Terminal::Terminal(Clock& clock, RxRing& rx, SendPath& send, Dialogs* dialogs)
-    : screen(this),
+    : screen(dialogs),
       vt(screen, send, clock),
       graphics(0, 0),  // Init sizes it to the cells
       gfx(graphics, send),
       pump(screen, vt, gfx, rx, send, clock),
-      dialogs_(dialogs),
-      rx_(rx),
       clock_(clock) {
     vt.now = &pump.Now;
 }
@@ -35,30 +33,12 @@ const Bitmap& Terminal::Compose() {
     return picture_;
 }
 
-void Terminal::ShowMessage(std::string_view text) {
-    if (dialogs_) dialogs_->ShowMessage(text);
-}
-
-void Terminal::ParkSerialAndEmptyRings() {
-    if (resetHooks_)
-        resetHooks_->ParkSerialAndEmptyRings();
-    else
-        rx_.DiscardUnread();
-}
-
-void Terminal::CancelPaste() {
-    if (resetHooks_) resetHooks_->CancelPasteForReset();
-}
-
-void Terminal::ResetGraphicsInk() {
-    graphics.ResetInk();
-}
-
-void Terminal::MouseModeOff() {
-    vt.MouseMode = 0;
-}
-
-void Terminal::ClearGraphics() {
+void Terminal::Reset(ResetKind kind) {
+    if (kind == ResetKind::Full) {
+        graphics.ResetInk();
+        vt.MouseMode = 0;
+    }
+    screen.ResetScreen(kind);
     graphics.ClearAndHide();
 }
 

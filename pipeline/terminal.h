@@ -19,21 +19,17 @@
 
 namespace pelmora {
 
-// What a full reset needs from the link and the paste engine, which the terminal does not own.
-class ResetHooks {
-  public:
-    virtual ~ResetHooks() = default;
-    virtual void ParkSerialAndEmptyRings() = 0;
-    virtual void CancelPasteForReset() = 0;
-};
-
-class Terminal final : private ScreenHooks {
+class Terminal final {
   public:
     Terminal(Clock& clock, RxRing& rx, SendPath& send, Dialogs* dialogs = nullptr);
 
     // Start-up state at the given cell size, drawing glyphs with the rasterizer.
     void Init(int cellW, int cellH, GlyphRasterizer* rasterizer);
-    void SetResetHooks(ResetHooks* hooks) { resetHooks_ = hooks; }
+    // The terminal's part of a reset: screen, escape interpreter and graphics. A full reset
+    // also brings back the attributes, modes, scrolling region, mouse reporting and the
+    // graphics ink; both kinds clear text and graphics and home the cursor. What lies beyond
+    // the terminal (the log, the link, the paste) is the caller's.
+    void Reset(ResetKind kind);
 
     // Received bytes straight through the pipeline, as the pump does for each ring byte.
     void Feed(const uint8_t* data, size_t n);
@@ -50,16 +46,6 @@ class Terminal final : private ScreenHooks {
     ReceivePump pump;
 
   private:
-    void ShowMessage(std::string_view text) override;
-    void ParkSerialAndEmptyRings() override;
-    void CancelPaste() override;
-    void ResetGraphicsInk() override;
-    void MouseModeOff() override;
-    void ClearGraphics() override;
-
-    Dialogs* dialogs_;
-    ResetHooks* resetHooks_ = nullptr;
-    RxRing& rx_;
     Clock& clock_;
     Bitmap picture_;
 };

@@ -65,8 +65,8 @@ void Screen::ClearArea(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
 
 void Screen::ScrollArea(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int dir) {
     if (dir != 1 && dir != -1) {
-        if (hooks_)
-            hooks_->ShowMessage("\r      invalid area scroll value (+1,-1 required)      \r");
+        if (dialogs_)
+            dialogs_->ShowMessage("\r      invalid area scroll value (+1,-1 required)      \r");
         return;
     }
     if (x1 > x2) std::swap(x1, x2);
@@ -88,8 +88,8 @@ void Screen::ScrollArea(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int dir)
 
 void Screen::ScrollLine(int64_t x1, int64_t x2, int64_t row, int dir) {
     if (dir != 1 && dir != -1) {
-        if (hooks_)
-            hooks_->ShowMessage("\r      invalid line scroll value (+1,-1 required)      \r");
+        if (dialogs_)
+            dialogs_->ShowMessage("\r      invalid line scroll value (+1,-1 required)      \r");
         return;
     }
     if (x1 > x2) std::swap(x1, x2);
@@ -209,26 +209,13 @@ void Screen::WriteText(std::string_view s) {
 
 void Screen::ResetScreen(ResetKind kind) {
     if (kind == ResetKind::Full) {
-        if (Logging) {
-            Logging = false;
-            if (Log) Log->Close();
-        }
-        if (hooks_) {
-            hooks_->ParkSerialAndEmptyRings();
-            hooks_->CancelPaste();
-        }
         Attributes = DefaultAttributes();
-        if (hooks_) {
-            hooks_->ResetGraphicsInk();
-            hooks_->MouseModeOff();
-        }
         CursorEnabled = true;
         InsertMode = false;
         ScrollTop = 1;
         ScrollBottom = kRows;
     }
     ClearArea(1, 1, kCols, kRows);
-    if (hooks_) hooks_->ClearGraphics();
     MoveCursor(1, 1);
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/bitmap.h"
+#include "core/host.h"
 #include "core/palette.h"
 #include "terminal/glyph_map.h"
 #include "terminal/screen_size.h"
@@ -25,20 +26,6 @@ class LogSink {
     virtual void Close() = 0;
 };
 
-// What a reset or a message needs from the rest of the program.
-class ScreenHooks {
-  public:
-    virtual ~ScreenHooks() = default;
-    virtual void ShowMessage(std::string_view text) = 0;
-    // Full reset: park the serial thread, empty both rings, release it.
-    virtual void ParkSerialAndEmptyRings() {}
-    virtual void CancelPaste() {}
-    virtual void ResetGraphicsInk() {}
-    virtual void MouseModeOff() {}
-    // Clear the whole graphics layer and hide it.
-    virtual void ClearGraphics() {}
-};
-
 // What each character is drawn with: what SGR changes and the saved cursor keeps, as one value.
 struct CharAttributes {
     int ForeColour = 7;     // 0..7
@@ -49,13 +36,14 @@ struct CharAttributes {
     bool operator==(const CharAttributes&) const = default;
 };
 
-// What ResetScreen resets: the whole terminal (the reset command), or only the picture,
+// What ResetScreen resets: the whole screen state (the reset command), or only the picture,
 // clearing the screen and homing the cursor (a font change).
 enum class ResetKind { Full, ClearAndHome };
 
 class Screen {
   public:
-    explicit Screen(ScreenHooks* hooks = nullptr) : hooks_(hooks) {}
+    // The dialogs show the messages of rejected scroll values; none: they are dropped.
+    explicit Screen(Dialogs* dialogs = nullptr) : dialogs_(dialogs) {}
 
     // Start-up: cell size measured from the font, black layer, spaces, cursor home.
     void Init(int cellW, int cellH, GlyphRasterizer* rasterizer);
@@ -187,7 +175,7 @@ class Screen {
     void Wrap();
     void LogChar(uint8_t ch);
 
-    ScreenHooks* hooks_;
+    Dialogs* dialogs_;
     TextLayer layer_;
     PalettePixels colours_;
 };

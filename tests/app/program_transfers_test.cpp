@@ -2,6 +2,8 @@
 // keys and answers kept out of a paste, and an announced upload that ends and frees the screen.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -116,13 +118,33 @@ TEST_F(ProgramTransfers, WhilePastingKeysAndAnswersAreSilentAndTheStatusCountsDo
     EXPECT_EQ(Queued(), "x\x06");
 }
 
-TEST_F(ProgramTransfers, TheFullResetEndsAPaste) {
+TEST_F(ProgramTransfers, TheFullResetClosesTheLogEmptiesBothRingsAndEndsAPaste) {
     Connect();
+    const std::string path = test::ScratchPath("pelmora_reset_log.txt");
+    files.answers = {path};
+    program.StartLog();
+    ASSERT_TRUE(program.Term.screen.Logging);
+    for (char c : std::string("before\r\n")) program.Link.Rx().Push(uint8_t(c));
+    Tick();
     clipboard.text = "a long line of text\r\n";
     program.StartPaste(PasteSource::Clipboard);
     program.TransferTick();
+    ASSERT_FALSE(program.PasteOffered());
+    for (char c : std::string("unread")) program.Link.Rx().Push(uint8_t(c));
+    program.Link.Tx().Push('q');
+
     program.ClearOrReset(ClearReset::ResetTerminal);
     EXPECT_TRUE(program.PasteOffered());
+    EXPECT_FALSE(program.Term.screen.Logging);
+    EXPECT_EQ(program.Link.Rx().Count(), 0);
+    EXPECT_EQ(Queued(), "");
+    for (char c : std::string("after\r\n")) program.Link.Rx().Push(uint8_t(c));
+    Tick();
+    EXPECT_EQ(Row(1), "after");
+    std::ifstream in(path, std::ios::binary);
+    const std::string logged{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(logged, "before\r\n");  // closed by the reset, nothing after it
+    std::remove(path.c_str());
 }
 
 TEST_F(ProgramTransfers, AnAnnouncedUploadThatTimesOutFreesTheScreenAndTheKeys) {

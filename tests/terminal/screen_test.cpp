@@ -188,26 +188,22 @@ TEST(ScreenOutput, LogReceivesReadableTextAndStopsOnFailure) {
     EXPECT_EQ(log.closes, 1);
 }
 
-class CountingResetHooks final : public ResetHooks {
-  public:
-    void ParkSerialAndEmptyRings() override { ++parks; }
-    void CancelPasteForReset() override { ++pastes; }
-    int parks = 0;
-    int pastes = 0;
-};
-
 TEST(ScreenReset, FullResetRestoresStateButKeepsPaletteAndEscapeState) {
     TerminalFixture f;
-    CountingResetHooks hooks;
-    f.term.SetResetHooks(&hooks);
     Screen& s = f.term.screen;
+    GraphicsLayer& g = f.term.graphics;
     s.DimMode = 2;
+    f.Feed("\x10INK 0,0,255,5\r\x10PLOT 3,3\r");  // a blue ink five pixels wide, shown
+    ASSERT_EQ(g.InkColour, Rgb(0, 0, 255));
+    ASSERT_TRUE(g.Visible);
     f.Feed(
         "\x1b[5;10r\x1b[4h\x1b[?25l\x1b[?1000h\x1b[1;2;7;31;44mtext\x1b"
         "7\x1b[");
-    s.ResetScreen(ResetKind::Full);
-    EXPECT_EQ(hooks.parks, 1);
-    EXPECT_EQ(hooks.pastes, 1);
+    f.term.Reset(ResetKind::Full);
+    EXPECT_EQ(g.InkColour, Rgb(255, 0, 0));  // the graphics ink as at start-up
+    EXPECT_EQ(g.InkWidth, 1);
+    EXPECT_FALSE(g.Visible);
+    EXPECT_EQ(g.bitmap.pixels[3 * size_t(g.bitmap.width) + 3], kGfxBlack);
     EXPECT_EQ(s.ScrollTop, 1);
     EXPECT_EQ(s.ScrollBottom, 24);
     EXPECT_FALSE(s.InsertMode);
@@ -223,13 +219,14 @@ TEST(ScreenReset, FullResetRestoresStateButKeepsPaletteAndEscapeState) {
     EXPECT_EQ(f.term.vt.SavedCol, 5);
 }
 
-TEST(ScreenReset, ClearOnlyKeepsAttributesAndRegion) {
+TEST(ScreenReset, ClearOnlyKeepsAttributesRegionAndInk) {
     TerminalFixture f;
-    CountingResetHooks hooks;
-    f.term.SetResetHooks(&hooks);
+    f.Feed("\x10INK 0,0,255,5\r\x10PLOT 3,3\r\x1b[?1000h");
     f.Feed("\x1b[5;10r\x1b[31mtext");
-    f.term.screen.ResetScreen(ResetKind::ClearAndHome);
-    EXPECT_EQ(hooks.parks, 0);
+    f.term.Reset(ResetKind::ClearAndHome);
+    EXPECT_EQ(f.term.graphics.InkColour, Rgb(0, 0, 255));
+    EXPECT_FALSE(f.term.graphics.Visible);
+    EXPECT_EQ(f.term.vt.MouseMode, kMouseNormal);
     EXPECT_EQ(f.term.screen.Attributes.ForeColour, 1);
     EXPECT_EQ(f.term.screen.ScrollTop, 5);
     EXPECT_EQ(f.RowTrimmed(1), "");

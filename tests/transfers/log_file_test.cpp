@@ -123,14 +123,5 @@ TEST_F(LogFixture, FilesThatCannotBeOpenedPostTheirCodes) {
     EXPECT_EQ(posted.size(), 2u);
 }
 
-TEST_F(LogFixture, TheFullResetStopsLogging) {
-    StartLog(path);
-    Feed("before\r\n");
-    term.screen.ResetScreen(ResetKind::Full);
-    EXPECT_FALSE(log.Logging());
-    Feed("after\r\n");
-    EXPECT_EQ(OnDisk(), "before\r\n");
-}
-
 }  // namespace
 }  // namespace pelmora

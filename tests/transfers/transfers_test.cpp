@@ -169,14 +169,11 @@ TEST_F(TransfersFixture, AnUnreadableUploadFileIsReportedAndSendsNothing) {
 TEST_F(TransfersFixture, AResetDuringATransferEndsItAndNoRequestStaysSet) {
     Request(true);
     Request(false);  // both announced: the download would follow the upload
-    remote.At(clock.NowMs() + 500, [this] { term.screen.ResetScreen(ResetKind::Full); });
-    struct Hooks : ResetHooks {
-        Transfers* t;
-        void ParkSerialAndEmptyRings() override {}
-        void CancelPasteForReset() override { t->OnResetScreen(); }
-    } hooks;
-    hooks.t = &transfers;
-    term.SetResetHooks(&hooks);
+    // The transfers' part of the full reset, with the terminal's, as the program runs them.
+    remote.At(clock.NowMs() + 500, [this] {
+        transfers.OnResetScreen();
+        term.Reset(ResetKind::Full);
+    });
     const uint64_t start = clock.NowMs();
     transfers.Timer3Timer();
     EXPECT_LT(clock.NowMs() - start, 1000u) << "ended at the reset, not at the time-out";
