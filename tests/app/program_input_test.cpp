@@ -11,6 +11,7 @@
 #include "app/program.h"
 #include "support/fake_clock.h"
 #include "support/program_fakes.h"
+#include "support/program_rig.h"
 #include "support/pty_fixture.h"
 #include "support/recording_dialogs.h"
 #include "support/scratch_path.h"
@@ -64,33 +65,16 @@ class TextClipboard final : public Clipboard {
     std::string text;
 };
 
-struct InputFixture : ::testing::Test {
-    static constexpr int kCharW = 8, kCharH = 16;
-
+// The shared program rig with a port layer that notes the line signals, an input box and a
+// clipboard.
+struct InputFixture : ::testing::Test, test::ProgramRig {
     InputFixture() {
-        program = std::make_unique<Program>(
-            ProgramServices{
-                .clock = clock,
-                .dialogs = dialogs,
-                .pump = pump,
-                .font = {glyphs, kCharW, kCharH},
-                .player = player,
-                .keys = keys,
-                .connectDialog = connectDialog,
-                .parts = parts,
-                .config = config,
-                .configFilePath = "/nowhere/Pelmora64.cfg",
-                .paletteFilePath = {},
-                .clipboard = &clipboard,
-                .query = &query,
-                .io = &io,
-            },
-            view);
-        p().StartUp();
-        p().Activate();
+        withClipboard = &clipboard;
+        withQuery = &query;
+        withIo = &io;
+        Started();
         query.dialogOpen = &p().DialogOpen;
     }
-    Program& p() { return *program; }
 
     void Connect() {
         p().Link.SavedPort = pty.slavePath;
@@ -105,42 +89,16 @@ struct InputFixture : ::testing::Test {
         uint16_t up = vk;
         p().KeyUp(up, shift);
     }
-    void Tick(int n = 1) {
-        for (int i = 0; i < n; ++i) {
-            clock.Advance(Program::kTimer1Interval);
-            p().Idle();
-            p().Link.SerialHeartbeat.store(clock.NowMs());
-            p().ReceiveTick();
-        }
-    }
     // Received bytes through the ring and one tick.
     void Receive(std::string_view bytes) {
-        for (char c : bytes) p().Link.Rx().Push(uint8_t(c));
+        PutReceived(bytes);
         Tick();
     }
-    // What waits in the transmit ring (no serial thread runs here).
-    std::string Sent() {
-        std::string s;
-        uint8_t b;
-        while (p().Link.Tx().Pop(b)) s += char(b);
-        return s;
-    }
 
-    FakeClock clock;
-    RecordingDialogs dialogs;
-    NullPump pump;
-    BlockGlyphRasterizer glyphs;
-    test::SilentPlayer player;
-    test::FakeKeyStates keys;
-    test::FakeConnectDialog connectDialog;
-    test::TestParts parts;
-    test::NoConfigFiles config;
-    test::RecordingView view;
     test::FakeInputQuery query;
     TextClipboard clipboard;
     SignalTap io;
     test::PtyPair pty;
-    std::unique_ptr<Program> program;
 };
 
 TEST_F(InputFixture, AltKeysClearResetAndToggleOnTheProgramsParts) {
@@ -380,6 +338,55 @@ TEST_F(InputFixture, NoHotKeyActsWhileTheSelectViewIsShown) {
     EXPECT_EQ(Sent(), "");  // not even the CR of the Enter that left
     EXPECT_TRUE(p().MouseWheel(0, 120));
     EXPECT_EQ(Sent(), "\x1b[A");
+}
+
+// A platform's tap in front of the link, keeping what passes, as the headless tool's report.
+class RecordingTap final : public SendTap, public SendPath {
+  public:
+    SendPath& Over(SendPath& link) override {
+        link_ = &link;
+        return *this;
+    }
+    LinkStateValue LinkState() const override { return link_->LinkState(); }
+    uint32_t PastePos() const override { return link_->PastePos(); }
+    bool SendString(std::string_view s) override {
+        seen += s;
+        return link_->SendString(s);
+    }
+    std::string seen;
+
+  private:
+    SendPath* link_ = nullptr;
+};
+
+TEST(SendPath, KeysHotKeysMouseReportsAndAnswersAllPassThePlatformsTap) {
+    // The tap is in place before the program is built.
+    struct Rig : test::ProgramRig {
+        Rig() {
+            withSendTap = &tap;
+            withQuery = &query;
+            Started();
+            p().Link.SavedPort = pty.slavePath;
+            p().Link.SavedBaud = 38400;
+            p().Connect(false);
+        }
+        RecordingTap tap;
+        test::FakeInputQuery query;
+        test::PtyPair pty;
+    } r;
+    ASSERT_EQ(r.p().Link.Link(), kConnected) << r.dialogs.log;
+    char k = 'k';
+    r.p().KeyPress(k);
+    r.query.answer = "/27[2J";
+    uint16_t down = '7', up = '7';
+    r.p().KeyDown(down, kAlt);  // the control-string box
+    r.p().KeyUp(up, kAlt);
+    r.PutReceived("\x1b[?1000h\x05");  // mouse reports on, and an ENQ to answer
+    r.Tick();
+    r.p().MouseDown({}, MouseButton::Left, 0, 3, 7);
+    const std::string all = "k\x1b[2J\x06\x1b[M !!";
+    EXPECT_EQ(r.tap.seen, all);
+    EXPECT_EQ(r.Sent(), all);  // and on to the link
 }
 
 TEST_F(InputFixture, ClicksReportByTheModeTheBoardSwitchedOnAndTheWheelSendsCursorKeys) {

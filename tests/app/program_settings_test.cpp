@@ -15,6 +15,7 @@
 #include "settings/palette_file.h"
 #include "support/fake_clock.h"
 #include "support/program_fakes.h"
+#include "support/program_rig.h"
 #include "support/recording_dialogs.h"
 
 namespace pelmora {
@@ -34,39 +35,27 @@ class FakeFonts final : public ScreenFonts {
     std::vector<FontDescription> opened;
 };
 
-struct Session {
+// The shared program rig over the real configuration and palette files and fonts whose size
+// the description gives.
+struct Session : test::ProgramRig {
     Session(const std::string& config, const std::string& palette = {})
-        : files(dialogs),
-          program(ProgramServices{.clock = clock,
-                                  .dialogs = dialogs,
-                                  .pump = pump,
-                                  .font = {fonts.glyphs, 99, 99},
-                                  .player = player,
-                                  .keys = keys,
-                                  .connectDialog = connectDialog,
-                                  .parts = parts,
-                                  .config = files,
-                                  .configFilePath = config,
-                                  .paletteFilePath = palette,
-                                  .fonts = &fonts},
-                  view) {
+        : files(dialogs), program(Built(config, palette)) {
         program.StartUp();
         program.Activate();
     }
     ~Session() { program.ShutDown(); }
+    Program& Built(const std::string& config, const std::string& palette) {
+        withFonts = &fonts;
+        withConfig = &files;
+        configFilePath = config;
+        paletteFilePath = palette;
+        return Make();
+    }
     Screen& screen() { return program.Term.screen; }
 
-    FakeClock clock;
-    RecordingDialogs dialogs;
-    NullPump pump;
     FakeFonts fonts;
-    test::SilentPlayer player;
-    test::FakeKeyStates keys;
-    test::FakeConnectDialog connectDialog;
-    test::TestParts parts;
-    test::RecordingView view;
     SettingsFiles files;
-    Program program;
+    Program& program;
 };
 
 class ProgramSettings : public ::testing::Test {

@@ -13,6 +13,7 @@
 
 #include "support/fake_clock.h"
 #include "support/program_fakes.h"
+#include "support/program_rig.h"
 #include "support/pty_fixture.h"
 #include "support/recording_dialogs.h"
 #include "support/scratch_path.h"
@@ -74,13 +75,13 @@ class RecordingLog final : public LogSink {
 // Stamps each opacity the program applies with the time it was applied.
 class TimedView final : public ProgramView {
   public:
-    TimedView(RecordingView& inner, const Clock& clock) : inner_(inner), clock_(clock) {}
+    TimedView(RecordingView& inner, test::ProgramRig& rig) : inner_(inner), rig_(rig) {}
     void CreateControls() override { inner_.CreateControls(); }
     void StartTimers() override { inner_.StartTimers(); }
     void StopTimers() override { inner_.StopTimers(); }
     void ApplyOpacity(bool blend, int value) override {
         inner_.ApplyOpacity(blend, value);
-        times.push_back(clock_.NowMs());
+        times.push_back(rig_.ClockInUse().NowMs());
     }
     void ApplyCaption(const std::string& c, const std::string& t) override {
         inner_.ApplyCaption(c, t);
@@ -93,66 +94,27 @@ class TimedView final : public ProgramView {
 
   private:
     RecordingView& inner_;
-    const Clock& clock_;
+    test::ProgramRig& rig_;
 };
 
-// A program on a fake clock with no threads: the test runs every tick.
-struct ProgramFixture : ::testing::Test {
-    static constexpr int kCharW = 8, kCharH = 16;
-
-    explicit ProgramFixture(Clock* clockIn = nullptr) : clockUsed(clockIn ? *clockIn : clock) {}
-
+// The shared program rig with a configuration store and a view that record, and a message
+// loop that counts its rounds.
+struct ProgramFixture : ::testing::Test, test::ProgramRig {
+    ProgramFixture() {
+        withPump = &countingPump;
+        withConfig = &recording;
+        withView = &timed;
+        recording.view = &view;
+    }
     Program& Make(std::string paletteFile = {}) {
-        config.view = &view;
-        program = std::make_unique<Program>(
-            ProgramServices{
-                .clock = clockUsed,
-                .dialogs = dialogs,
-                .pump = pump,
-                .font = {glyphs, kCharW, kCharH},
-                .player = player,
-                .keys = keys,
-                .connectDialog = connectDialog,
-                .parts = parts,
-                .config = config,
-                .configFilePath = "/nowhere/Pelmora64.cfg",
-                .paletteFilePath = std::move(paletteFile),
-            },
-            timed);
-        return *program;
+        paletteFilePath = std::move(paletteFile);
+        return ProgramRig::Make();
     }
-    Program& Started() {
-        Make();
-        program->StartUp();
-        program->Activate();
-        return *program;
-    }
-    // One Timer1 tick, 15 ms after the last, the message loop idle in between.
-    void Tick(int n = 1) {
-        for (int i = 0; i < n; ++i) {
-            clock.Advance(Program::kTimer1Interval);
-            program->Idle();
-            program->Link.SerialHeartbeat.store(clock.NowMs());
-            program->ReceiveTick();
-        }
-    }
-    void Receive(std::string_view bytes) {
-        for (char c : bytes) program->Link.Rx().Push(uint8_t(c));
-    }
+    void Receive(std::string_view bytes) { PutReceived(bytes); }
 
-    FakeClock clock;
-    Clock& clockUsed;
-    RecordingDialogs dialogs;
-    CountingPump pump;
-    BlockGlyphRasterizer glyphs;
-    test::SilentPlayer player;
-    test::FakeKeyStates keys;
-    test::FakeConnectDialog connectDialog;
-    test::TestParts parts;
-    RecordingConfig config;
-    RecordingView view;
-    TimedView timed{view, clockUsed};
-    std::unique_ptr<Program> program;
+    CountingPump countingPump;
+    RecordingConfig recording;
+    TimedView timed{view, *this};
 };
 
 TEST_F(ProgramFixture, StartUpBuildsTheScreenAroundTheCellAndStaysInvisibleWithTimersOff) {
@@ -163,7 +125,7 @@ TEST_F(ProgramFixture, StartUpBuildsTheScreenAroundTheCellAndStaysInvisibleWithT
     EXPECT_EQ(view.calls, std::vector<std::string>{"CreateControls"});
     EXPECT_EQ(view.caption, "Pelmora64");
     EXPECT_EQ(view.title, "Pelmora64");
-    EXPECT_EQ(config.loadedFrom, "/nowhere/Pelmora64.cfg");
+    EXPECT_EQ(recording.loadedFrom, "/nowhere/Pelmora64.cfg");
     EXPECT_EQ(s.Palette, kDefaultPalette);  // nothing loaded
     EXPECT_EQ(s.CellWidth, kCharW + s.CellAdjustW);
     EXPECT_EQ(s.CellHeight, kCharH + s.CellAdjustH);
@@ -177,7 +139,7 @@ TEST_F(ProgramFixture, StartUpBuildsTheScreenAroundTheCellAndStaysInvisibleWithT
     EXPECT_TRUE(p.FirstActivation && p.FadeIn && !p.AppActive);
     EXPECT_FALSE(view.timersRunning);
     EXPECT_EQ(dialogs.count, 0);
-    EXPECT_EQ(config.paletteReads, 0);  // no palette file given
+    EXPECT_EQ(recording.paletteReads, 0);  // no palette file given
 }
 
 TEST_F(ProgramFixture, APaletteFileIsReadWhenItExistsAndABadOneGivesTheDefaultAndAMessage) {
@@ -197,12 +159,12 @@ TEST_F(ProgramFixture, APaletteFileIsReadWhenItExistsAndABadOneGivesTheDefaultAn
     for (const Case& c : cases) {
         std::filesystem::remove(path);
         if (c.exists) std::fclose(std::fopen(path.c_str(), "w"));
-        config.paletteReads = 0;
-        config.paletteReadable = c.readable;
+        recording.paletteReads = 0;
+        recording.paletteReadable = c.readable;
         dialogs = RecordingDialogs{};
         Make(path).StartUp();
         SCOPED_TRACE(testing::Message() << "exists " << c.exists << " readable " << c.readable);
-        EXPECT_EQ(config.paletteReads, c.reads);
+        EXPECT_EQ(recording.paletteReads, c.reads);
         EXPECT_EQ(program->Term.screen.Palette[0], c.colour0);
         EXPECT_EQ(dialogs.count, c.messages);
         if (c.messages) {
@@ -315,7 +277,7 @@ TEST_F(ProgramFixture, ShutDownStopsTheTimersSavesClosesTheLogThenThePortAndFade
     ASSERT_EQ(p.Link.Link(), kConnected) << dialogs.log;
     RecordingLog log;
     log.link = &p.Link;
-    log.config = &config;
+    log.config = &recording;
     p.Term.screen.Log = &log;
     p.Term.screen.Logging = true;
 
@@ -323,11 +285,11 @@ TEST_F(ProgramFixture, ShutDownStopsTheTimersSavesClosesTheLogThenThePortAndFade
     const uint64_t before = clock.NowMs();
     p.ShutDown();
     EXPECT_EQ(view.calls.back(), "StopTimers");
-    EXPECT_EQ(config.saves, 1);
-    EXPECT_EQ(config.savedTo, "/nowhere/Pelmora64.cfg");
-    EXPECT_FALSE(config.timersRunningAtSave);
-    EXPECT_FALSE(config.loggingAtSave);
-    EXPECT_TRUE(config.portOpenAtSave);
+    EXPECT_EQ(recording.saves, 1);
+    EXPECT_EQ(recording.savedTo, "/nowhere/Pelmora64.cfg");
+    EXPECT_FALSE(recording.timersRunningAtSave);
+    EXPECT_FALSE(recording.loggingAtSave);
+    EXPECT_TRUE(recording.portOpenAtSave);
     EXPECT_EQ(log.closes, 1);
     EXPECT_TRUE(log.savedBeforeClose);
     EXPECT_TRUE(log.portOpenAtClose);
@@ -345,12 +307,12 @@ TEST_F(ProgramFixture, ShutDownStopsTheTimersSavesClosesTheLogThenThePortAndFade
     for (size_t i = fadeStart + 1; i < timed.times.size(); ++i)
         EXPECT_GT(timed.times[i] - timed.times[i - 1], 15u) << "round " << i - fadeStart;
     EXPECT_EQ(clock.NowMs() - timed.times.back(), 16u + 100u);
-    EXPECT_GE(pump.calls, 22 * 16);
+    EXPECT_GE(countingPump.calls, 22 * 16);
     EXPECT_LT(clock.NowMs() - before, 1000u);
 
     // Once only.
     p.ShutDown();
-    EXPECT_EQ(config.saves, 1);
+    EXPECT_EQ(recording.saves, 1);
     EXPECT_EQ(log.closes, 1);
     p.Term.screen.Log = nullptr;
 }
@@ -368,7 +330,10 @@ TEST_F(ProgramFixture, Timer4ShowsAWaitingMessageOnceAndReturnsItsCode) {
 
 // The real clock and the real serial thread against a pty's far end.
 struct LiveProgram : ProgramFixture {
-    LiveProgram() : ProgramFixture(&steady) { parts.serialThread = true; }
+    LiveProgram() {
+        withClock = &steady;
+        parts.serialThread = true;
+    }
     // Timer1 ticks on the real clock until cond holds, two seconds at most.
     bool TickUntil(const std::function<bool()>& cond) {
         return test::Eventually([&] {

@@ -10,6 +10,7 @@
 #include "app/program.h"
 #include "support/fake_clock.h"
 #include "support/program_fakes.h"
+#include "support/program_rig.h"
 #include "support/recording_dialogs.h"
 #include "support/scratch_path.h"
 #include "support/scripted_file_dialogs.h"
@@ -26,55 +27,29 @@ class TextClipboard final : public Clipboard {
     std::string text;
 };
 
-struct ProgramTransfers : ::testing::Test {
-    ProgramTransfers() {
+// The shared program rig with file dialogs and a clipboard.
+struct ProgramTransfers : ::testing::Test, test::ProgramRig {
+    ProgramTransfers() : program(Built()) {
         program.StartUp();
         program.Activate();
     }
+    Program& Built() {
+        withFiles = &files;
+        withClipboard = &clipboard;
+        configFilePath.clear();
+        return Make();
+    }
     void Connect() { program.Link.LinkState.store(kConnected); }
     // What went into the transmit queue since the last call; no serial thread takes it.
-    std::string Queued() {
-        std::string s;
-        uint8_t b;
-        while (program.Link.Tx().Pop(b)) s += char(b);
-        return s;
-    }
-    void Tick() {
-        clock.Advance(Program::kTimer1Interval);
-        program.Idle();
-        program.ReceiveTick();
-    }
+    std::string Queued() { return Sent(); }
     std::string Row(int r) const {
         std::string s(program.Term.screen.TextRow(r));
         return s.substr(0, s.find_last_not_of(' ') + 1);
     }
 
-    FakeClock clock;
-    RecordingDialogs dialogs;
-    NullPump pump;
-    BlockGlyphRasterizer glyphs;
-    test::SilentPlayer player;
-    test::FakeKeyStates keys;
-    test::FakeConnectDialog connectDialog;
-    test::TestParts parts;
-    test::NoConfigFiles config;
     ScriptedFileDialogs files;
     TextClipboard clipboard;
-    test::RecordingView view;
-    Program program{ProgramServices{.clock = clock,
-                                    .dialogs = dialogs,
-                                    .pump = pump,
-                                    .font = {glyphs, 8, 16},
-                                    .player = player,
-                                    .keys = keys,
-                                    .connectDialog = connectDialog,
-                                    .parts = parts,
-                                    .config = config,
-                                    .configFilePath = {},
-                                    .paletteFilePath = {},
-                                    .files = &files,
-                                    .clipboard = &clipboard},
-                    view};
+    Program& program;
 };
 
 TEST_F(ProgramTransfers, ThePasteItemsFollowTheLinkAndThePaste) {
