@@ -164,8 +164,7 @@ QtKeyStates::QtKeyStates() {
 QtKeyStates::~QtKeyStates() = default;
 
 bool QtKeyStates::CapsLockOn() const {
-    bool on = false;
-    if (x11_ && x11_->Read(on)) return on;
+    if (x11_) return x11_->On();
     return capsLock_;
 }
 
@@ -181,8 +180,10 @@ void QtKeyStates::Observe(const QKeyEvent& e) {
     capsLock_ = lock;
 }
 
+// The state the window's own input events left, not a question to the window system: the
+// status bar asks on every tick.
 bool QtKeyStates::ShiftDown() const {
-    return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
+    return QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
 }
 
 }  // namespace pelmora

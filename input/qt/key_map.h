@@ -33,9 +33,10 @@ void KeyPressToKeyboard(Keyboard& keyboard, const QKeyEvent& e);
 // Key release event: key up, auto-repeats ignored.
 void KeyReleaseToKeyboard(Keyboard& keyboard, const QKeyEvent& e);
 
-// Shift from the window system. Caps Lock from the keyboard's indicator where the platform
-// tells it (X11), so it is right from start-up and after a toggle in another window; else
-// from the lock bit that the window's own key events carried.
+// Shift from the window system's input events. Caps Lock from the keyboard's indicator where
+// the platform tells it (X11: read at start, then kept from its change events), so it is
+// right from start-up and after a toggle in another window; else from the lock bit that the
+// window's own key events carried. Neither asks the window system anything.
 class QtKeyStates final : public KeyStates {
   public:
     QtKeyStates();

@@ -1,8 +1,11 @@
 // Qt key events onto virtual-key codes and characters, and through the keyboard to the line.
 #include <QKeyEvent>
 #include <QtTest>
+#include <array>
+#include <cstring>
 
 #include "input/qt/key_map.h"
+#include "input/qt/x11_caps_lock.h"
 #include "support/terminal_fixture.h"
 
 namespace pelmora {
@@ -15,6 +18,7 @@ class KeyMapTest : public QObject {
   private slots:
     void MapsKeysModifiersAndCharacters();
     void EventsReachTheLineAsTheWindowDeliversThem();
+    void IndicatorEventsTellCapsLock();
 };
 
 void KeyMapTest::MapsKeysModifiersAndCharacters() {
@@ -143,6 +147,35 @@ void KeyMapTest::EventsReachTheLineAsTheWindowDeliversThem() {
     release(Qt::Key_F11, Qt::NoModifier);
     QCOMPARE(sent(), std::string("\x1b[23~"));
     QCOMPARE(f.term.pump.XmodemWatch, 250);
+}
+
+// Only the keyboard extension's indicator-state event of the server's numbering says anything,
+// sent or not (the top bit of the type), and only the indicator asked for counts.
+void KeyMapTest::IndicatorEventsTellCapsLock() {
+    constexpr int kBase = 85;
+    constexpr uint32_t kCaps = 1u << 0;
+    auto event = [](uint8_t type, uint8_t xkbType, uint32_t state) {
+        std::array<uint8_t, 32> e{};
+        e[0] = type;
+        e[1] = xkbType;
+        std::memcpy(e.data() + 12, &state, 4);
+        return e;
+    };
+    struct Case {
+        std::array<uint8_t, 32> event;
+        bool read;
+        bool on;
+    };
+    const Case cases[] = {
+        {event(kBase, 4, kCaps), true, true},        {event(kBase, 4, 0x6), true, false},
+        {event(kBase | 0x80, 4, kCaps), true, true}, {event(kBase, 2, kCaps), false, false},
+        {event(kBase + 1, 4, kCaps), false, false},  {event(2, 4, kCaps), false, false},
+    };
+    for (const Case& c : cases) {
+        bool on = false;
+        QCOMPARE(ReadIndicatorEvent(c.event.data(), kBase, kCaps, on), c.read);
+        QCOMPARE(on, c.on);
+    }
 }
 
 }  // namespace pelmora
