@@ -208,6 +208,7 @@ void Program::Idle() {
 void Program::ReceiveTick() {
     if (!Term.pump.Tick()) return;
     RepaintIfChanged();
+    RingPendingBell();
 }
 
 // A requested XMODEM transfer (the whole of it, messages pumped meanwhile), else a paste step.
@@ -219,7 +220,9 @@ void Program::TransferTick() {
 void Program::BytesArrived() {
     Link.RxWake.Take();
     if (FirstActivation || destroyed_) return;
-    if (Term.pump.Arrived()) RepaintIfChanged();
+    if (!Term.pump.Arrived()) return;
+    RepaintIfChanged();
+    RingPendingBell();
 }
 
 int32_t Program::ShowDeferredMessage() {
@@ -228,6 +231,12 @@ int32_t Program::ShowDeferredMessage() {
 
 void Program::RepaintIfChanged() {
     if (Term.NeedsRepaint()) view_.Repaint();
+}
+
+// Character output and the hot keys only count bells; the bell thread sleeps until told.
+void Program::RingPendingBell() {
+    if (checkThread_ && Term.screen.BellPending.load(std::memory_order_acquire) != 0)
+        checkThread_->Ring();
 }
 
 void Program::StatusWork() {
@@ -320,16 +329,19 @@ void Program::ResetTerminal() {
 void Program::KeyDown(uint16_t& key, ShiftState shift) {
     Keys.FormKeyDown(key, shift);
     RepaintIfChanged();  // the offline echo
+    RingPendingBell();
 }
 
 void Program::KeyPress(char& key) {
     Keys.FormKeyPress(key);
     RepaintIfChanged();
+    RingPendingBell();
 }
 
 void Program::KeyUp(uint16_t& key, ShiftState shift) {
     Keys.FormKeyUp(key, shift);
     RepaintIfChanged();
+    RingPendingBell();
 }
 
 void Program::MouseMove(MouseSender sender, ShiftState shift, int x, int y) {

@@ -275,6 +275,7 @@ class Program final : private ProgramFallbacks, private PumpHooks, private Timer
     const Bitmap& Compose() { return Term.Compose(); }
     // Asks the window to repaint when the text or the graphics changed since the last picture.
     void RepaintIfChanged();
+    void RingPendingBell();
 
     Clock& clock;
     const std::string ConfigFilePath;

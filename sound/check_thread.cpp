@@ -1,13 +1,34 @@
 #include "sound/check_thread.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 namespace pelmora {
 
 TCheckThread::TCheckThread(std::atomic<uint8_t>& bellPending, const BellSettings& settings,
                            Clock& clock, SoundPlayer& player)
-    : pending_(bellPending), settings_(settings), clock_(clock), sound_(player) {}
+    : pending_(bellPending),
+      settings_(settings),
+      clock_(clock),
+      sound_(player),
+      ringFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 TCheckThread::~TCheckThread() {
     Stop();
+    if (ringFd_ >= 0) ::close(ringFd_);
+}
+
+void TCheckThread::Ring() {
+    if (ringFd_ < 0) return;
+    const uint64_t one = 1;
+    (void)!::write(ringFd_, &one, sizeof one);
+}
+
+// The ring only says "look": the requests themselves are in BellPending.
+void TCheckThread::WaitForRing(uint32_t ms) {
+    if (!clock_.WaitMs(ms, {&ringFd_, 1})) return;
+    uint64_t count = 0;
+    (void)!::read(ringFd_, &count, sizeof count);
 }
 
 void TCheckThread::Start() {
@@ -18,6 +39,7 @@ void TCheckThread::Start() {
 
 void TCheckThread::Stop() {
     stop_.store(true, std::memory_order_release);
+    Ring();
     if (thread_.joinable()) thread_.join();
 }
 
@@ -42,7 +64,7 @@ bool TCheckThread::TakeRequest() {
 void TCheckThread::Step() {
     const uint64_t t0 = clock_.NowMs();
     if (!TakeRequest()) {
-        clock_.SleepMs(kPollMs);
+        WaitForRing(kIdleWaitMs);
         return;
     }
     const uint8_t volume = settings_.BellVolume.load(std::memory_order_acquire);
@@ -51,8 +73,9 @@ void TCheckThread::Step() {
         return;
     }
     sound_.Play(kFrequency, kDurationMs, volume, true);
-    while (clock_.NowMs() - t0 < kSlotMs && !stop_.load(std::memory_order_acquire))
-        clock_.SleepMs(kPollMs);
+    // A ring meanwhile ends the wait only to look at stop_; the slot runs out first.
+    for (uint64_t t; (t = clock_.NowMs() - t0) < kSlotMs && !stop_.load(std::memory_order_acquire);)
+        WaitForRing(static_cast<uint32_t>(kSlotMs - t));
 }
 
 }  // namespace pelmora

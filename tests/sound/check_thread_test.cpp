@@ -1,10 +1,12 @@
 #include "sound/check_thread.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <chrono>
 #include <functional>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "support/fake_clock.h"
@@ -29,13 +31,17 @@ class FakePlayer final : public SoundPlayer {
     const Clock& clock_;
 };
 
-// A fake clock that lets things happen on the main thread's side while the bell thread sleeps.
+// A fake clock that lets things happen on the main thread's side while the bell thread sleeps;
+// a wait ends once one of its descriptors is ready, as poll's would.
 class ScriptedClock final : public Clock {
   public:
     uint64_t NowMs() const override { return now_; }
-    void SleepMs(uint32_t ms) override {
+    void SleepMs(uint32_t ms) override { WaitMs(ms, {}); }
+    uint32_t WaitMs(uint32_t ms, std::span<const int> fds) override {
         const uint64_t until = now_ + ms;
-        while (!events_.empty() && events_.begin()->first <= until) {
+        for (;;) {
+            if (uint32_t r = Ready(fds)) return r;
+            if (events_.empty() || events_.begin()->first > until) break;
             auto event = events_.begin();
             now_ = event->first;
             auto action = std::move(event->second);
@@ -43,6 +49,15 @@ class ScriptedClock final : public Clock {
             action();
         }
         now_ = until;
+        return 0;
+    }
+    static uint32_t Ready(std::span<const int> fds) {
+        uint32_t ready = 0;
+        for (size_t i = 0; i < fds.size(); ++i) {
+            pollfd p{fds[i], POLLIN, 0};
+            if (fds[i] >= 0 && poll(&p, 1, 0) > 0) ready |= 1u << i;
+        }
+        return ready;
     }
     void At(uint64_t ms, std::function<void()> action) { events_.emplace(ms, std::move(action)); }
 
@@ -61,15 +76,27 @@ struct Bell {
     void RunUntil(uint64_t ms) {
         while (clock.NowMs() < ms) thread.Step();
     }
+    // What character output and the program do for a BEL.
+    void RaiseAndRing() {
+        pending.fetch_add(1);
+        thread.Ring();
+    }
 };
 
-TEST(TCheckThread, IdleLooksEveryTenMilliseconds) {
+// Idle, the thread sleeps until it is rung, or a second at most; a ring sounds the bell at once.
+TEST(TCheckThread, IdleSleepsUntilItIsRung) {
     Bell b;
     b.thread.Step();
-    EXPECT_EQ(b.clock.NowMs(), 10u);
-    b.RunUntil(1000);
     EXPECT_EQ(b.clock.NowMs(), 1000u);
-    EXPECT_TRUE(b.player.starts.empty());
+    b.clock.At(1300, [&] { b.RaiseAndRing(); });
+    b.thread.Step();
+    EXPECT_EQ(b.clock.NowMs(), 1300u);
+    b.thread.Step();
+    EXPECT_EQ(b.player.starts, std::vector<uint64_t>{1300});
+    EXPECT_EQ(b.clock.NowMs(), 1550u);
+    b.clock.At(1600, [&] { b.pending.fetch_add(1); });  // never rung: found at the next look
+    b.RunUntil(3000);
+    EXPECT_EQ(b.player.starts, (std::vector<uint64_t>{1300, 2550}));
 }
 
 TEST(TCheckThread, BurstGivesAtMostFourBellsInTheirSlots) {
@@ -95,9 +122,9 @@ TEST(TCheckThread, OneBellTakesOneRequestAndAWholeSlot) {
 TEST(TCheckThread, RequestsDuringABellWaitForTheNextSlot) {
     Bell b;
     b.pending = 1;
-    b.clock.At(100, [&] { b.pending.fetch_add(1); });  // while the first bell plays
-    b.clock.At(600, [&] { b.pending.fetch_add(1); });  // long after: sounds at once
-    b.clock.At(605, [&] { b.pending.fetch_add(1); });
+    b.clock.At(100, [&] { b.RaiseAndRing(); });  // while the first bell plays
+    b.clock.At(600, [&] { b.RaiseAndRing(); });  // long after: sounds at once
+    b.clock.At(605, [&] { b.RaiseAndRing(); });
     b.RunUntil(2000);
     EXPECT_EQ(b.player.starts, (std::vector<uint64_t>{0, 250, 600, 850}));
 }
@@ -106,7 +133,10 @@ TEST(TCheckThread, BurstsBetweenLooksAreCappedEachTime) {
     Bell b;
     b.pending = 2;
     // A flood counted while the second bell's slot runs; the cap applies when the thread looks.
-    b.clock.At(300, [&] { b.pending = 16; });
+    b.clock.At(300, [&] {
+        b.pending = 16;
+        b.thread.Ring();
+    });
     b.RunUntil(3000);
     EXPECT_EQ(b.player.starts, (std::vector<uint64_t>{0, 250, 500, 750, 1000, 1250}));
 }
