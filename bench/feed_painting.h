@@ -15,7 +15,7 @@ constexpr size_t kPaintEvery = 16384;
 inline void FeedPainting(Terminal& term, const uint8_t* data, size_t n) {
     for (size_t off = 0; off < n; off += kPaintEvery) {
         term.Feed(data + off, std::min(kPaintEvery, n - off));
-        term.screen.Layer().Flush();
+        term.screen.PaintText();
     }
 }
 

@@ -60,10 +60,8 @@ struct Rig {
     void Finish() {
         if (!term) return;
         // Dropping the glyph cache here frees in this run what this run allocated; libFuzzer
-        // would run the input again to look for a leak otherwise. And the placement a layer
-        // keeps through Init is the one it was last given.
+        // would run the input again to look for a leak otherwise.
         TextLayer& layer = term->screen.Layer();
-        layer.SetPlacement(GlyphPlacement{});
         layer.Configure(term->screen.CellWidth, term->screen.CellHeight, nullptr);
         text[size_] = std::move(layer);
         graphics = std::move(term->graphics.bitmap);
@@ -83,8 +81,8 @@ struct Rig {
 // The checks carry no coverage feedback: their comparisons would only steer the fuzzer
 // towards the checks themselves, and they run after every byte.
 #define NO_COVERAGE __attribute__((no_sanitize("coverage"), noinline))
-// And CheckText reads only the fixed grid, a word at a time: address checks would cost more
-// than the check itself and could find nothing.
+// And CheckText reads only the fixed grid: address checks would cost more than the check itself
+// and could find nothing.
 #define NO_COVERAGE_NO_ASAN __attribute__((no_sanitize("coverage", "address"), noinline))
 
 NO_COVERAGE void CheckCursor(const Screen& s) {
@@ -95,21 +93,17 @@ NO_COVERAGE void CheckCursor(const Screen& s) {
     if (s.BellPending.load() > 16) __builtin_trap();
 }
 
-// Every cell holds a printable character (0x20 to 0x7E). Runs after every chunk, so it looks
-// at eight cells a word: a byte is bad when its top bit is set, or its low seven bits are below
-// 0x20 or all ones.
+// Every cell holds a printable character (0x20 to 0x7E), and the row index is a permutation.
 NO_COVERAGE_NO_ASAN void CheckText(const Screen& s) {
-    static_assert(sizeof s.ScreenText % 8 == 0);
-    constexpr uint64_t kOnes = 0x0101010101010101u, kTops = 0x8080808080808080u;
-    const auto* cells = reinterpret_cast<const unsigned char*>(s.ScreenText);
-    uint64_t bad = 0;
-    for (size_t i = 0; i < sizeof s.ScreenText; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, cells + i, 8);
-        const uint64_t low = w & ~kTops;
-        bad |= (w | ~(low + 0x60 * kOnes) | (low + kOnes)) & kTops;
+    const ScreenGrid& g = s.Grid();
+    uint32_t seen = 0, bad = 0;
+    for (int r = 0; r < kRows; ++r) {
+        const int p = g.Phys(r);
+        seen |= 1u << p;
+        const ScreenCell* cells = g.PhysRow(p);
+        for (int c = 0; c < kCols; ++c) bad |= uint32_t(cells[c].Byte() - 0x20) > 0x5E;
     }
-    if (bad) __builtin_trap();
+    if (bad || seen != kAllRows) __builtin_trap();
 }
 
 NO_COVERAGE void CheckSame(Rig& a, Rig& b) {
@@ -131,14 +125,19 @@ NO_COVERAGE void CheckSame(Rig& a, Rig& b) {
     if (c.GfxCollecting != d.GfxCollecting || c.GfxSkipLF != d.GfxSkipLF ||
         c.GfxLength != d.GfxLength || std::memcmp(c.GfxBuffer, d.GfxBuffer, size_t(c.GfxLength)))
         __builtin_trap();
-    for (int r = 1; r <= kRows; ++r)
-        if (x.TextRow(r) != y.TextRow(r)) __builtin_trap();
+    // The grids hold the same cells, byte, attributes, glyph and colours, row for row.
+    for (int r = 0; r < kRows; ++r) {
+        const ScreenCell* p = x.Grid().PhysRow(x.Grid().Phys(r));
+        const ScreenCell* q = y.Grid().PhysRow(y.Grid().Phys(r));
+        for (int c = 0; c < kCols; ++c)
+            if (!p[c].ShowsSame(q[c]) || p[c].content != q[c].content) __builtin_trap();
+    }
     // The picture is composed from the two layers alone, so equal layers show equal pictures;
     // comparing them is stricter than comparing pictures, and cheaper than composing two.
-    TextLayer& t = a.term->screen.Layer();
-    TextLayer& u = b.term->screen.Layer();
-    t.Flush();
-    u.Flush();
+    a.term->screen.PaintText();
+    b.term->screen.PaintText();
+    const TextLayer& t = a.term->screen.Layer();
+    const TextLayer& u = b.term->screen.Layer();
     for (int y = 0; y < t.Height(); ++y)
         if (std::memcmp(t.PixelRow(y), u.PixelRow(y), sizeof(Pixel) * size_t(t.Width())) != 0)
             __builtin_trap();
@@ -186,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             term.pump.PipeByte(data[off + i]);  // the byte path the tick takes from the ring
             CheckCursor(term.screen);
         }
-        term.screen.Layer().Flush();
+        term.screen.PaintText();
         CheckText(term.screen);
         if (compare) whole.term->Feed(data + off, n);
     }

@@ -7,7 +7,7 @@ std::string SelectViewText(const Screen& screen) {
     text.reserve(kRows * (kCols + 1));
     for (int row = 1; row <= kRows; ++row) {
         if (row > 1) text += '\n';
-        const std::string_view cells = screen.TextRow(row);
+        const std::string cells = screen.TextRow(row);
         const size_t start = text.size();
         for (char c : cells) text += uint8_t(c) < 0x20 ? ' ' : c;
         size_t end = text.size();

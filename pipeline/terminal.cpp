@@ -1,7 +1,5 @@
 #include "pipeline/terminal.h"
 
-#include "pipeline/compose.h"
-
 namespace pelmora {
 
 Terminal::Terminal(Clock& clock, RxRing& rx, SendPath& send, Dialogs* dialogs)
@@ -27,10 +25,19 @@ void Terminal::Feed(const uint8_t* data, size_t n) {
 }
 
 const Bitmap& Terminal::Compose() {
-    screen.Layer().Flush();
-    ComposeScreen(screen.Layer(), graphics.Visible ? &graphics.bitmap : nullptr, picture_);
+    RowSet rows = screen.PaintText();
+    if (graphics.Dirty || graphics.Visible != composedGraphics_) rows = kAllRows;
+    ComposeScreen(screen.Layer(), graphics.Visible ? &graphics.bitmap : nullptr, picture_, rows);
     graphics.Dirty = false;
+    composedGraphics_ = graphics.Visible;
     return picture_;
+}
+
+ScreenDamage Terminal::Damage() const {
+    const TextLayer& text = screen.Layer();
+    const bool resized = picture_.width != text.Width() || picture_.height != text.Height();
+    const bool allRows = resized || graphics.Dirty || graphics.Visible != composedGraphics_;
+    return {allRows ? kAllRows : screen.PendingRows(), text.Width(), text.CellHeight()};
 }
 
 void Terminal::Reset(ResetKind kind) {

@@ -13,6 +13,7 @@
 #include "core/send_path.h"
 #include "graphics/gfx_filter.h"
 #include "graphics/graphics_layer.h"
+#include "pipeline/compose.h"
 #include "pipeline/receive_pump.h"
 #include "terminal/screen.h"
 #include "terminal/vt_filter.h"
@@ -34,10 +35,14 @@ class Terminal final {
     // Received bytes straight through the pipeline, as the pump does for each ring byte.
     void Feed(const uint8_t* data, size_t n);
 
-    // The picture of the character area: flushes pending cells, lays graphics over text.
+    // The picture of the character area: paints the text layer and lays graphics over text, in
+    // the rows that changed since the last picture.
     const Bitmap& Compose();
+    // The rows the next Compose may change: written or moved text rows; every row when the
+    // graphics changed.
+    ScreenDamage Damage() const;
     // Text or graphics changed since the last picture.
-    bool NeedsRepaint() const { return screen.Layer().NeedsFlush() || graphics.Dirty; }
+    bool NeedsRepaint() const { return !Damage().Empty(); }
 
     Screen screen;
     VtFilter vt;
@@ -48,6 +53,7 @@ class Terminal final {
   private:
     Clock& clock_;
     Bitmap picture_;
+    bool composedGraphics_ = false;  // the graphics layer was shown in the picture
 };
 
 }  // namespace pelmora

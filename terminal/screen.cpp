@@ -18,16 +18,16 @@ void Screen::Init(int cellW, int cellH, GlyphRasterizer* rasterizer) {
     CellWidth = std::max(cellW, 1);
     CellHeight = std::max(cellH, 1);
     layer_.Configure(CellWidth, CellHeight, rasterizer);
+    grid_.RestartPlacements();
     ApplyGlyphPlacement();
-    std::memset(ScreenText, ' ', sizeof ScreenText);
-    layer_.FillCells(0, 0, kCols - 1, kRows - 1, ClearColour());
+    grid_.Fill(0, 0, kCols - 1, kRows - 1, Blank());
     CursorCol = 1;
     CursorRow = 1;
     CursorMoved = true;
 }
 
 void Screen::ApplyGlyphPlacement() {
-    layer_.SetPlacement(GlyphPlacement{GlyphOffsetX, GlyphOffsetY, GlyphCentreX, GlyphCentreY});
+    grid_.SetPlacement(GlyphPlacement{GlyphOffsetX, GlyphOffsetY, GlyphCentreX, GlyphCentreY});
 }
 
 void Screen::SetSwapBW(bool on) {
@@ -58,9 +58,7 @@ void Screen::ClearArea(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
     if (y1 > y2) std::swap(y1, y2);
     int c1 = ClampInt(x1, 1, kCols), c2 = ClampInt(x2, 1, kCols);
     int r1 = ClampInt(y1, 1, kRows), r2 = ClampInt(y2, 1, kRows);
-    layer_.FillCells(c1 - 1, r1 - 1, c2 - 1, r2 - 1, ClearColour());
-    for (int r = r1; r <= r2; ++r)
-        std::memset(&ScreenText[r - 1][c1 - 1], ' ', size_t(c2 - c1 + 1));
+    grid_.Fill(c1 - 1, r1 - 1, c2 - 1, r2 - 1, Blank());
 }
 
 void Screen::ScrollArea(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int dir) {
@@ -73,17 +71,7 @@ void Screen::ScrollArea(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int dir)
     if (y1 > y2) std::swap(y1, y2);
     int c1 = ClampInt(x1, 1, kCols), c2 = ClampInt(x2, 1, kCols);
     int r1 = ClampInt(y1, 1, kRows), r2 = ClampInt(y2, 1, kRows);
-    layer_.ScrollRows(c1 - 1, r1 - 1, c2 - 1, r2 - 1, dir, ClearColour());
-    size_t n = size_t(c2 - c1 + 1);
-    if (dir > 0) {
-        for (int r = r1; r < r2; ++r)
-            std::memcpy(&ScreenText[r - 1][c1 - 1], &ScreenText[r][c1 - 1], n);
-        std::memset(&ScreenText[r2 - 1][c1 - 1], ' ', n);
-    } else {
-        for (int r = r2; r > r1; --r)
-            std::memcpy(&ScreenText[r - 1][c1 - 1], &ScreenText[r - 2][c1 - 1], n);
-        std::memset(&ScreenText[r1 - 1][c1 - 1], ' ', n);
-    }
+    grid_.ScrollRows(c1 - 1, r1 - 1, c2 - 1, r2 - 1, dir, Blank());
 }
 
 void Screen::ScrollLine(int64_t x1, int64_t x2, int64_t row, int dir) {
@@ -95,16 +83,7 @@ void Screen::ScrollLine(int64_t x1, int64_t x2, int64_t row, int dir) {
     if (x1 > x2) std::swap(x1, x2);
     int c1 = ClampInt(x1, 1, kCols), c2 = ClampInt(x2, 1, kCols);
     int r = ClampInt(row, 1, kRows);
-    layer_.ShiftCells(c1 - 1, c2 - 1, r - 1, dir, ClearColour());
-    uint8_t* line = ScreenText[r - 1];
-    size_t n = size_t(c2 - c1);
-    if (dir > 0) {
-        std::memmove(&line[c1], &line[c1 - 1], n);
-        line[c1 - 1] = ' ';
-    } else {
-        std::memmove(&line[c1 - 1], &line[c1], n);
-        line[c2 - 1] = ' ';
-    }
+    grid_.ShiftCells(c1 - 1, c2 - 1, r - 1, dir, Blank());
 }
 
 void Screen::LineFeed() {
@@ -182,12 +161,18 @@ const uint8_t* Screen::PutPrintable(const uint8_t* p, const uint8_t* end) {
         const uint8_t* q = p + 1;
         while (q < stop && printable(*q)) ++q;
         const int n = int(q - p);
-        std::memcpy(&ScreenText[row - 1][col - 1], p, size_t(n));
+        const int phys = grid_.rowIndex_[row - 1];
+        ScreenCell* cells = &grid_.cells_[phys * kCols + col - 1];
+        const uint32_t content = ContentBits();
         if (!RxOverload) {
             Pixel text, ground;
             ResolveColours(text, ground);
-            layer_.PaintRun(col - 1, row - 1, p, n, GlyphMap.data(), Attributes.FontStyle, text,
-                            ground);
+            const uint32_t keyBits = GlyphKeyBits();
+            for (int i = 0; i < n; ++i)
+                cells[i] = ScreenCell{keyBits | GlyphMap[p[i]], text, ground, p[i] | content};
+            grid_.dirty_ |= RowSet(1) << phys;
+        } else {
+            for (int i = 0; i < n; ++i) cells[i].content = p[i] | content;  // painting skipped
         }
         CursorCol = col + n;
         LastOutChar = q[-1];

@@ -5,13 +5,14 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/bitmap.h"
 #include "core/host.h"
 #include "core/palette.h"
 #include "terminal/glyph_map.h"
-#include "terminal/screen_size.h"
+#include "terminal/screen_grid.h"
 #include "terminal/text_layer.h"
 
 namespace pelmora {
@@ -86,21 +87,30 @@ class Screen {
         ground = back ^ swap;
     }
     Pixel ClearColour() const { return PixelFromColour(Palette[Attributes.BackColour & 15]); }
+    // The attributes in force, as a cell keeps them.
+    uint32_t ContentBits() const {
+        const CharAttributes& a = Attributes;
+        return AttributeBits(a.ForeColour, a.BackColour, a.FontStyle, a.DimAttr, a.ReverseAttr);
+    }
     // Complements entries 0 and 15 when the setting changes.
     void SetSwapBW(bool on);
     void SetSlashedZero(bool on);
     // Offsets and centring apply to cells drawn from now on.
     void ApplyGlyphPlacement();
 
-    std::string_view TextRow(int row) const {
-        return {reinterpret_cast<const char*>(ScreenText[row - 1]), kCols};
-    }
+    // The grid, its characters, and one row of them (1-based).
+    const ScreenGrid& Grid() const { return grid_; }
+    ScreenTextView ScreenText() const { return ScreenTextView(grid_); }
+    std::string TextRow(int row) const { return ScreenText().Row(row); }
 
+    // The text layer paints what the grid's cells show; the rows whose pixels changed.
+    RowSet PaintText() { return layer_.Paint(grid_); }
+    // The rows whose pixels the next PaintText may change.
+    RowSet PendingRows() const { return layer_.Pending(grid_); }
     TextLayer& Layer() { return layer_; }
     const TextLayer& Layer() const { return layer_; }
 
-    // Grid, cursor and region (1-based).
-    uint8_t ScreenText[kRows][kCols];
+    // Cursor and region (1-based).
     int CursorCol = 1;  // 81: wrap pending
     int CursorRow = 1;
     bool CursorMoved = false;
@@ -160,14 +170,28 @@ class Screen {
     void DrawInGrid(int col, int row, uint8_t ch) {
         DrawInGrid(col, row, ch, (ch >= 0x20 && ch <= 0x7E) ? ch : '?');
     }
-    // `stored` is what ScreenText keeps for ch.
+    // `stored` is what ScreenText keeps for ch. While overloaded the cell keeps what it shows,
+    // so its pixels stay as they are until it is next written.
     void DrawInGrid(int col, int row, uint8_t ch, uint8_t stored) {
-        if (!RxOverload) {
-            Pixel text, ground;
-            ResolveColours(text, ground);
-            layer_.PaintCell(col - 1, row - 1, GlyphMap[ch], Attributes.FontStyle, text, ground);
+        const int p = grid_.rowIndex_[row - 1];
+        ScreenCell& cell = grid_.cells_[p * kCols + col - 1];
+        const uint32_t content = stored | ContentBits();
+        if (RxOverload) {
+            cell.content = content;
+            return;
         }
-        ScreenText[row - 1][col - 1] = stored;
+        Pixel text, ground;
+        ResolveColours(text, ground);
+        cell = ScreenCell{GlyphKeyBits() | GlyphMap[ch], text, ground, content};
+        grid_.dirty_ |= RowSet(1) << p;
+    }
+    uint32_t GlyphKeyBits() const {
+        return uint32_t(Attributes.FontStyle) << 16 | grid_.PlacementBits();
+    }
+    // What clearing and scrolling leave in a cell.
+    ScreenCell Blank() const {
+        const Pixel ground = ClearColour();
+        return ScreenCell{0, ground, ground, ' ' | ContentBits()};
     }
 
     void PutCharAnyway(uint8_t ch);
@@ -176,7 +200,8 @@ class Screen {
     void LogChar(uint8_t ch);
 
     Dialogs* dialogs_;
-    TextLayer layer_;
+    ScreenGrid grid_;
+    TextLayer layer_;  // the grid's renderer
     PalettePixels colours_;
 };
 

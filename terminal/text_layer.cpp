@@ -23,19 +23,12 @@ void TextLayer::Configure(int cellW, int cellH, GlyphRasterizer* rasterizer) {
     cellW_ = std::max(cellW, 1);
     cellH_ = std::max(cellH, 1);
     rasterizer_ = rasterizer;
-    GlyphPlacement keep = placements_.empty() ? GlyphPlacement{} : placements_[placementId_];
-    placements_.assign(1, keep);
-    placementId_ = 0;
-    for (Cell& c : cells_) c = Cell{kOpaque, kOpaque, 0};
     if (bandW_ == cellW_ * kCols && bandH_ == cellH_ * kRows) {
         // The same geometry: the pixels stay. A cell showing black ground shows it in any
-        // font; every other cell is taken as never painted, so the next flush repaints it
+        // font; every other cell is taken as never painted, so the next paint repaints it
         // even where the new font gives the same glyph key.
-        for (Cell& c : painted_)
-            if (c.glyph != 0 || c.fg != kOpaque || c.bg != kOpaque) c = Cell{0, 0, 0};
-        std::memset(dirty_, 1, sizeof dirty_);
-        std::memset(rowDirty_, 1, sizeof rowDirty_);
-        anyDirty_ = true;
+        for (Shown& c : painted_)
+            if (c.glyph != 0 || c.fg != kOpaque || c.bg != kOpaque) c = Shown{0, 0, 0};
     } else {
         bandW_ = cellW_ * kCols;
         bandH_ = cellH_ * kRows;
@@ -44,13 +37,11 @@ void TextLayer::Configure(int cellW, int cellH, GlyphRasterizer* rasterizer) {
         // a cache line, and a cell row never straddles two lines it need not.
         const size_t misaligned = reinterpret_cast<uintptr_t>(bandStore_.pixels.data()) % 64;
         bandFirst_ = misaligned ? (64 - misaligned) / sizeof(Pixel) : 0;
-        for (int r = 0; r < kRows; ++r) phys_[r] = r;
+        for (int r = 0; r < kRows; ++r) shown_[r] = uint8_t(r);
         // Real pixels are opaque, so this marks every cell as never painted.
-        for (Cell& c : painted_) c = Cell{0, 0, 0};
-        std::memset(dirty_, 0, sizeof dirty_);
-        std::memset(rowDirty_, 0, sizeof rowDirty_);
-        anyDirty_ = false;
+        for (Shown& c : painted_) c = Shown{0, 0, 0};
     }
+    allMoved_ = true;
     // Each blend table is keyed by its colour pair and holds for any geometry or font.
     if (blends_.size() != kBlendSets) blends_.assign(kBlendSets, BlendSet{});
     noInk_.assign(size_t(cellW_) * size_t(cellH_), 0);
@@ -69,99 +60,21 @@ void TextLayer::ForgetGlyphs() {
     coverage_.clear();
 }
 
-void TextLayer::SetPlacement(const GlyphPlacement& place) {
-    if (placements_.empty()) placements_.push_back(GlyphPlacement{});
-    if (placements_[placementId_] == place) return;
-    // Cells already painted keep the placement they were painted with.
-    if (placements_.size() >= 255) {
-        Flush();
-        GlyphPlacement current = placements_[placementId_];
-        placements_.assign(1, current);
-        placementId_ = 0;
-        for (Cell& c : cells_) c.glyph &= 0x00FFFFFFu;
-        for (Cell& c : painted_) c.glyph &= 0x00FFFFFFu;
-        ForgetGlyphs();
-    }
-    placements_.push_back(place);
-    placementId_ = uint8_t(placements_.size() - 1);
+void TextLayer::ForgetGlyphCells() {
+    for (Shown& c : painted_)
+        if (c.glyph & 0xFFFFu) c = Shown{0, 0, 0};
 }
 
-void TextLayer::FillCells(int c1, int r1, int c2, int r2, Pixel bg) {
-    for (int r = r1; r <= r2; ++r) {
-        int p = phys_[r];
-        for (int c = c1; c <= c2; ++c) {
-            cells_[p * kCols + c] = Cell{bg, bg, 0};
-            dirty_[p * kCols + c] = 1;
-        }
-        rowDirty_[p] = 1;
-    }
-    anyDirty_ = true;
-}
-
-void TextLayer::ScrollRows(int c1, int r1, int c2, int r2, int dir, Pixel bg) {
-    if (r1 > r2) return;
-    if (c1 == 0 && c2 == kCols - 1) {
-        // Whole rows: records and pixels move together by renaming bands.
-        if (dir > 0) {
-            int vacated = phys_[r1];
-            std::memmove(&phys_[r1], &phys_[r1 + 1], sizeof(int) * size_t(r2 - r1));
-            phys_[r2] = vacated;
-            FillCells(0, r2, kCols - 1, r2, bg);
-        } else {
-            int vacated = phys_[r2];
-            std::memmove(&phys_[r1 + 1], &phys_[r1], sizeof(int) * size_t(r2 - r1));
-            phys_[r1] = vacated;
-            FillCells(0, r1, kCols - 1, r1, bg);
-        }
-        return;
-    }
-    size_t n = size_t(c2 - c1 + 1);
-    if (dir > 0) {
-        for (int r = r1; r < r2; ++r) {
-            std::memcpy(&cells_[phys_[r] * kCols + c1], &cells_[phys_[r + 1] * kCols + c1],
-                        n * sizeof(Cell));
-            std::memset(&dirty_[phys_[r] * kCols + c1], 1, n);
-            rowDirty_[phys_[r]] = 1;
-        }
-        FillCells(c1, r2, c2, r2, bg);
-    } else {
-        for (int r = r2; r > r1; --r) {
-            std::memcpy(&cells_[phys_[r] * kCols + c1], &cells_[phys_[r - 1] * kCols + c1],
-                        n * sizeof(Cell));
-            std::memset(&dirty_[phys_[r] * kCols + c1], 1, n);
-            rowDirty_[phys_[r]] = 1;
-        }
-        FillCells(c1, r1, c2, r1, bg);
-    }
-}
-
-void TextLayer::ShiftCells(int c1, int c2, int row, int dir, Pixel bg) {
-    int p = phys_[row];
-    Cell* line = &cells_[p * kCols];
-    if (c1 < c2) {
-        size_t n = size_t(c2 - c1);
-        if (dir > 0)
-            std::memmove(&line[c1 + 1], &line[c1], n * sizeof(Cell));
-        else
-            std::memmove(&line[c1], &line[c1 + 1], n * sizeof(Cell));
-        std::memset(&dirty_[p * kCols + c1], 1, n + 1);
-        rowDirty_[p] = 1;
-        anyDirty_ = true;
-    }
-    int vacated = dir > 0 ? c1 : c2;
-    FillCells(vacated, row, vacated, row, bg);
-}
-
-const TextLayer::Glyph& TextLayer::GlyphFor(uint32_t key) {
+const TextLayer::Glyph& TextLayer::GlyphFor(uint32_t key, const ScreenGrid& grid) {
     GlyphSlot& slot = glyphSlots_[SlotOf(key)];
     if (slot.key != key) {
-        slot.glyph = LoadGlyph(key);
+        slot.glyph = LoadGlyph(key, grid);
         slot.key = key;
     }
     return slot.glyph;
 }
 
-const TextLayer::Glyph& TextLayer::LoadGlyph(uint32_t key) {
+const TextLayer::Glyph& TextLayer::LoadGlyph(uint32_t key, const ScreenGrid& grid) {
     auto it = glyphs_.find(key);
     if (it != glyphs_.end()) return it->second;
     size_t area = size_t(cellW_) * size_t(cellH_);
@@ -169,8 +82,8 @@ const TextLayer::Glyph& TextLayer::LoadGlyph(uint32_t key) {
     coverage_.resize(coverage_.size() + area, 0);
     if (rasterizer_) {
         uint8_t* cov = coverage_.data() + g.offset;
-        rasterizer_->Rasterize(char16_t(key & 0xFFFF), uint8_t(key >> 16), placements_[key >> 24],
-                               cellW_, cellH_, cov);
+        rasterizer_->Rasterize(char16_t(key & 0xFFFF), uint8_t(key >> 16),
+                               grid.Placement(key >> 24), cellW_, cellH_, cov);
         for (int y = 0; y < cellH_; ++y) {
             const uint8_t* row = cov + size_t(y) * size_t(cellW_);
             if (std::all_of(row, row + cellW_, [](uint8_t a) { return a == 0; })) continue;
@@ -199,17 +112,17 @@ const Pixel* TextLayer::BlendFor(Pixel fg, Pixel bg) {
     return t.px;
 }
 
-inline bool TextLayer::Prepare(int physRow, int col, const Cell& c, Cell8Job& job,
-                               uint32_t& covAt) {
-    Cell& shown = painted_[physRow * kCols + col];
-    if (SameCell(shown, c)) return false;
-    shown = c;
+inline bool TextLayer::Prepare(int physRow, int col, const ScreenCell& c, const ScreenGrid& grid,
+                               Cell8Job& job, uint32_t& covAt) {
+    Shown& shown = painted_[physRow * kCols + col];
+    if (shown.Is(c)) return false;
+    shown = Shown{c.glyph, c.fg, c.bg};
     const int h = cellH_;
     job.out = BandRow(physRow * h) + col * cellW_;
     job.fg = c.fg;
     job.bg = c.bg;
     const bool groundOnly = (c.glyph & 0xFFFFu) == 0 || c.fg == c.bg;
-    const Glyph* g = groundOnly ? nullptr : &GlyphFor(c.glyph);
+    const Glyph* g = groundOnly ? nullptr : &GlyphFor(c.glyph, grid);
     // Rows without coverage are ground alone.
     const bool ink = g && !g->blank;
     job.inkTop = ink ? g->inkTop : h;
@@ -239,17 +152,27 @@ void TextLayer::PaintNow(const Cell8Job& job) {
     }
 }
 
-void TextLayer::Flush() {
-    if (!anyDirty_) return;
+RowSet TextLayer::Paint(ScreenGrid& grid) {
+    if (grid.PlacementEpoch() != placementEpoch_) {
+        // The grid handed out its placement ids anew: keys cached or painted under the old
+        // ones mean other placements now.
+        if (placementEpoch_ != ~0u) ForgetGlyphCells();
+        ForgetGlyphs();
+        placementEpoch_ = grid.PlacementEpoch();
+    }
     const size_t stride = size_t(bandW_);
-    for (int p = 0; p < kRows; ++p) {
-        if (!rowDirty_[p]) continue;
+    RowSet written = grid.TakeDirtyPhys(), repainted = 0;
+    while (written) {
+        const int p = __builtin_ctz(written);
+        written &= written - 1;
+        const ScreenCell* cells = grid.PhysRow(p);
         // The row's changed cells are gathered first and painted in one go: their glyph
         // lookups overlap, and the painting runs without a call or a guess between cells.
         size_t n = 0;
         for (int c = 0; c < kCols; ++c)
-            if (dirty_[p * kCols + c] && Prepare(p, c, cells_[p * kCols + c], jobs_[n], covAt_[n]))
-                ++n;
+            if (Prepare(p, c, cells[c], grid, jobs_[n], covAt_[n])) ++n;
+        if (n == 0) continue;
+        repainted |= RowSet(1) << p;
         // Coverage goes by offset until then: a glyph loaded for a later cell may move it.
         for (size_t i = 0; i < n; ++i)
             jobs_[i].cov = covAt_[i] == kNoInk ? noInk_.data() : coverage_.data() + covAt_[i];
@@ -257,10 +180,26 @@ void TextLayer::Flush() {
             rowBlender_.Cells8(jobs_, n, stride, cellH_);
         else
             for (size_t i = 0; i < n; ++i) PaintNow(jobs_[i]);
-        std::memset(&dirty_[p * kCols], 0, kCols);
-        rowDirty_[p] = 0;
     }
-    anyDirty_ = false;
+    RowSet changed = allMoved_ ? kAllRows : 0;
+    allMoved_ = false;
+    for (int r = 0; r < kRows; ++r) {
+        const int p = grid.Phys(r);
+        if (shown_[r] != p || ((repainted >> p) & 1)) changed |= RowSet(1) << r;
+        shown_[r] = uint8_t(p);
+    }
+    return changed;
+}
+
+RowSet TextLayer::Pending(const ScreenGrid& grid) const {
+    if (allMoved_) return kAllRows;
+    const RowSet written = grid.DirtyPhys();
+    RowSet pending = 0;
+    for (int r = 0; r < kRows; ++r) {
+        const int p = grid.Phys(r);
+        if (shown_[r] != p || ((written >> p) & 1)) pending |= RowSet(1) << r;
+    }
+    return pending;
 }
 
 }  // namespace pelmora

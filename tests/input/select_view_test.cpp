@@ -39,11 +39,8 @@ TEST(SelectView, SnapshotDropsTrailingBlanksPerRowAndTheLastLineBreak) {
     f.Feed("  indented, trailing   \r\n\r\n");  // row 2 stays blank
     f.Feed("\x1b[3;75Hedge!!");                 // the row's last six cells
     f.Feed("\x1b[24;1Hlast row");
-    // A byte below 0x20 in the grid is shown as a space, and so trimmed at the end.
-    f.term.screen.ScreenText[3][0] = 'x';
-    f.term.screen.ScreenText[3][1] = 0x09;
-    f.term.screen.ScreenText[3][2] = 'y';
-    f.term.screen.ScreenText[3][3] = 0x01;
+    // Control bytes never reach the grid; the spaces a tab leaves are trimmed at the end.
+    f.Feed("\x1b[4;1Hx\x01 y\t");
 
     std::string want = "  indented, trailing\n\n" + std::string(74, ' ') + "edge!!\nx y";
     want += std::string(20, '\n') + "last row";

@@ -18,7 +18,7 @@ class GlyphsTest : public QObject {
         }
         void Feed(const std::string& s) {
             term.Feed(reinterpret_cast<const uint8_t*>(s.data()), s.size());
-            term.screen.Layer().Flush();
+            term.screen.PaintText();
         }
         // Counts pixels of cell (col, row) equal to p.
         int Count(int col, int row, Pixel p) {
@@ -71,7 +71,7 @@ class GlyphsTest : public QObject {
     void codePageGlyphsAreDrawnAndStoredAsQuestionMarks() {
         Rig r;
         r.Feed("\xb2\x7f\xdb");
-        QCOMPARE(r.term.screen.TextRow(1).substr(0, 3), std::string_view("???"));
+        QCOMPARE(r.term.screen.TextRow(1).substr(0, 3), std::string("???"));
         // Dark shade: a mix of ink and ground; full block: (almost) all ink.
         int ink = r.Count(1, 1, Rgb(255, 255, 255)) + r.Count(1, 1, Rgb(0, 0, 0));
         QVERIFY(r.Count(1, 1, Rgb(0, 0, 0)) < r.Area());

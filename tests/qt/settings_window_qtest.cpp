@@ -138,7 +138,7 @@ class SettingsWindowTest : public QObject {
         QCOMPARE(f.Prog().Font.height, 15);
         QVERIFY(!f.Prog().Font.ByPoints());
         QCOMPARE(w.S().GlyphMap['0'], kSlashedZeroGlyph);
-        QCOMPARE(w.S().TextRow(1).substr(0, 5), std::string_view("     "));
+        QCOMPARE(w.S().TextRow(1).substr(0, 5), std::string("     "));
         QCOMPARE(w.S().CursorCol, 1);
         QVERIFY(f.Timer1.isActive());
 

@@ -35,7 +35,7 @@ struct TerminalFixture {
         return s.substr(0, s.find_last_not_of(' ') + 1);
     }
     Pixel PixelOfCell(int col, int row, int dx, int dy) {
-        term.screen.Layer().Flush();
+        term.screen.PaintText();
         return term.screen.Layer().PixelAt((col - 1) * kCellW + dx, (row - 1) * kCellH + dy);
     }
     // A pixel inside the block glyph, and one on the cell's edge (ground only).

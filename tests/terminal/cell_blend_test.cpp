@@ -8,7 +8,7 @@
 #include <iterator>
 #include <vector>
 
-#include "terminal/text_layer.h"
+#include "terminal/screen.h"
 
 namespace pelmora::test {
 namespace {
@@ -147,12 +147,17 @@ class RampRasterizer final : public GlyphRasterizer {
 
 TEST(CellBlend, PaintedCellIsGroundAroundTheInkAndTheBlendWithin) {
     RampRasterizer ramp;
+    // The pixel's colour as a palette entry: 0x00BBGGRR.
+    auto colour = [](Pixel p) { return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16); };
     for (int cellW : {8, 7}) {  // the row blend, and the table for other widths
-        TextLayer layer;
-        layer.Configure(cellW, 16, &ramp);
+        Screen screen;
+        screen.Init(cellW, 16, &ramp);
+        const TextLayer& layer = screen.Layer();
         for (const auto& pair : kPairs) {
-            layer.PaintCell(2, 1, u'A', 0, pair[0], pair[1]);
-            layer.Flush();
+            screen.Palette[15] = colour(pair[0]);  // default text and ground
+            screen.Palette[0] = colour(pair[1]);
+            screen.DrawCell(3, 2, 'A');
+            screen.PaintText();
             for (int y = 0; y < 16; ++y) {
                 for (int x = 0; x < cellW; ++x) {
                     unsigned a =

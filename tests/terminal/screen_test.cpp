@@ -276,7 +276,7 @@ TEST(TextLayerPainting, FlushingOftenMatchesFlushingOnce) {
     TerminalFixture often, once;
     for (char c : stream) {
         often.Feed(std::string(1, c));
-        often.term.screen.Layer().Flush();
+        often.term.screen.PaintText();
     }
     once.Feed(stream);
     const Bitmap& a = often.term.Compose();
