@@ -60,11 +60,15 @@ printf '0x000000\tblack\n' >"$work/bad.pal"
 grep -q "Error reading .PAL file, using default VT palette" "$work/bad.err" || fail "no message"
 [ "$(count "$work/bad.png" 'rgb(255,0,0)' 0 0 $((4 * w)) "$h")" -gt 40 ] || fail "not default"
 
-# Files of any content never crash it; a missing one is the built-in settings.
+# Files of any content never crash it; a missing one is refused before anything is read.
 head -c 4096 /dev/urandom >"$work/noise.cfg"
 "$replay" --config "$work/noise.cfg" "$work/in.bin" >/dev/null 2>&1 || fail "noise crashed it"
 { printf 'v5testB\r\n'; head -c 2000 /dev/urandom; } >"$work/noise2.cfg"
 "$replay" --config "$work/noise2.cfg" --palette "$work/noise.cfg" "$work/in.bin" >/dev/null 2>&1 ||
   fail "noise after the header crashed it"
-[ "$("$replay" --config "$work/none.cfg" "$work/in.bin" | cell)" = "$plain" ] || fail "missing file"
+if "$replay" --config "$work/none.cfg" "$work/in.bin" >"$work/none.out" 2>"$work/none.err"; then
+  fail "a missing configuration file was taken for the built-in settings"
+fi
+grep -q -- "--config: cannot read $work/none.cfg" "$work/none.err" || fail "missing file: $(cat "$work/none.err")"
+[ ! -s "$work/none.out" ] || fail "a screen was printed for a missing configuration file"
 echo "replay settings: passed"

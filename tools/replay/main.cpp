@@ -2,9 +2,13 @@
 // through the receive pipeline from the start-up state and prints the screen. With --port it
 // runs the program on a live line instead, carrying out scripted actions (keys, paste, XMODEM
 // file answers, log) in order.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,8 +37,10 @@
 #include "settings/startup_settings.h"
 #include "terminal/qt/qt_glyphs.h"
 #include "tools/capture_send.h"
+#include "tools/replay/replay_args.h"
 
 using namespace pelmora;
+using namespace pelmora::replay;
 
 namespace {
 
@@ -55,44 +61,6 @@ class StderrDialogs final : public Dialogs {
         std::fprintf(stderr, "%s\n", t.c_str());
     }
 };
-
-// One scripted action on a live port, carried out when the one before it has ended.
-struct Action {
-    enum Kind { Type, Press, Paste, File, Log, Wait } kind;
-    std::string arg;
-};
-
-struct Options {
-    std::string input;  // empty: standard input
-    std::string png;
-    std::string gfxPng;
-    std::string traceRx;     // the received-data trace, in ANSI colours
-    std::string traceCodes;  // the escape-sequence and graphics-command trace
-    std::string config;      // the user's settings, read as start-up reads them; never written
-    std::string palette;     // a palette file, read after the configuration
-    bool connected = false;
-    bool noPaint = false;
-    bool bench = false;
-    std::string port;
-    int32_t baud = 38400;
-    std::string frame = "8-N-1";
-    int idleMs = 2000;
-    std::vector<Action> actions;
-};
-
-int Usage() {
-    std::fprintf(
-        stderr,
-        "usage: pelmora-replay [--connected] [--png FILE] [--gfx-png FILE] [--no-paint] "
-        "[--bench] [--trace-rx FILE] [--trace-codes FILE] [--config FILE [--palette FILE]] "
-        "[FILE]\n"
-        "       pelmora-replay --port PATH [--baud N] [--frame D-P-S] [--idle MS] "
-        "[--png FILE] [--gfx-png FILE] [--trace-rx FILE] [--trace-codes FILE]\n"
-        "                      [--config FILE [--palette FILE]] "
-        "[--type TEXT] [--press KEY] [--paste FILE] [--file PATH] "
-        "[--log FILE] [--wait MS] ...\n");
-    return 2;
-}
 
 // A diagnostic trace as the console server would show it, written to a file instead: the
 // tool empties the ring after every block, so nothing is lost to a full ring.
@@ -322,38 +290,6 @@ std::string Unescape(const std::string& s) {
     return out;
 }
 
-// --press KEY: F1..F12, and a few keys by name, with the character the key press that follows
-// the key down delivers (-1 for none), as the window's key mapping gives it.
-bool KeyCode(const std::string& name, uint16_t& key, int& ch) {
-    ch = -1;
-    if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f')) {
-        const int n = std::atoi(name.c_str() + 1);
-        if (n >= 1 && n <= 12 && name.find_first_not_of("0123456789", 1) == std::string::npos) {
-            key = uint16_t(kVkF1 + n - 1);
-            return true;
-        }
-    }
-    struct Named {
-        const char* name;
-        uint16_t key;
-        int ch;
-    };
-    static const Named kNames[] = {
-        {"Enter", kVkReturn, 0x0D},   {"Escape", kVkEscape, 0x1B}, {"Tab", kVkTab, 0x09},
-        {"Backspace", kVkBack, 0x08}, {"Up", kVkUp, -1},           {"Down", kVkDown, -1},
-        {"Left", kVkLeft, -1},        {"Right", kVkRight, -1},     {"Home", kVkHome, -1},
-        {"End", kVkEnd, -1},          {"PageUp", kVkPrior, -1},    {"PageDown", kVkNext, -1},
-        {"Insert", kVkInsert, -1},    {"Delete", kVkDelete, -1},
-    };
-    for (const Named& n : kNames)
-        if (name == n.name) {
-            key = n.key;
-            ch = n.ch;
-            return true;
-        }
-    return false;
-}
-
 // Carries out the actions one after another on the running program.
 class ActionRunner {
   public:
@@ -380,7 +316,7 @@ class ActionRunner {
                 break;
             case Action::Wait:
                 until_ = Until::Time;
-                waitEnd_ = p_.clock.NowMs() + uint64_t(std::max(std::atoi(a.arg.c_str()), 0));
+                waitEnd_ = p_.clock.NowMs() + a.ms;
                 started_ = true;
                 break;
             case Action::Press: {
@@ -444,15 +380,6 @@ class ActionRunner {
 // command with the given settings, its timers run in a loop until the link closes or the line
 // has been quiet long enough.
 int RunPort(const Options& opt) {
-    // The parity letter may be given in either case on the command line.
-    std::string f = opt.frame;
-    if (f.size() > 2) f[2] = char(std::toupper(static_cast<unsigned char>(f[2])));
-    Frame frame;
-    if (!ParseFrame(f, frame) || frame.dataBits < 5 || frame.dataBits > 8 || frame.parity < 0 ||
-        (frame.stopBits != 1 && frame.stopBits != 2)) {
-        std::fprintf(stderr, "bad frame %s (want D-P-S, for example 8-N-1)\n", opt.frame.c_str());
-        return 2;
-    }
     PollClock clock;
     StderrDialogs dialogs;
     NullPump pump;
@@ -495,7 +422,7 @@ int RunPort(const Options& opt) {
 
     link.SavedPort = opt.port;
     link.SavedBaud = opt.baud;
-    link.SavedFrame = FrameText(frame.dataBits, frame.parity, frame.stopBits);
+    link.SavedFrame = opt.frame;
     p.Connect(false);
     if (link.Link() != kConnected) return 2;
 
@@ -526,7 +453,7 @@ int RunPort(const Options& opt) {
         if (rxTime != lastRx || !link.Rx().Empty() || !actionsDone) {
             lastRx = rxTime;
             quietSince = clock.NowMs();
-        } else if (clock.NowMs() - quietSince >= uint64_t(std::max(opt.idleMs, 0))) {
+        } else if (clock.NowMs() - quietSince >= opt.idleMs) {
             break;
         }
         clock.SleepMs(Program::kTimer1Interval);
@@ -547,61 +474,89 @@ int RunPort(const Options& opt) {
     return SavePictures(p.Term, opt) ? 0 : 2;
 }
 
+// The capture, taken in pieces as it is fed: the tool's memory stays the same whatever the
+// length of the input, a device or a pipe that never ends included.
+class Capture {
+  public:
+    ~Capture() {
+        if (fd_ > 0) close(fd_);
+    }
+    bool Open(const std::string& path) {
+        name_ = path.empty() ? "standard input" : path;
+        fd_ = path.empty() ? 0 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0)
+            std::fprintf(stderr, "pelmora-replay: cannot open %s: %s\n", path.c_str(),
+                         std::strerror(errno));
+        return fd_ >= 0;
+    }
+    // Fills buf as far as the input goes; false on a read error, which has been reported.
+    bool Fill(uint8_t* buf, size_t size, size_t& got) {
+        got = 0;
+        while (got < size) {
+            const ssize_t n = read(fd_, buf + got, size - got);
+            if (n > 0) {
+                got += size_t(n);
+                continue;
+            }
+            if (n == 0) break;
+            if (errno == EINTR) continue;
+            std::fprintf(stderr, "pelmora-replay: cannot read %s: %s\n", name_.c_str(),
+                         std::strerror(errno));
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    int fd_ = -1;
+    std::string name_;
+};
+
+int RunBench(Terminal& term, Capture& capture) {
+    // The passes go over the whole capture again and again, so it is held whole, up to a size.
+    constexpr size_t kMaxBench = size_t(64) << 20;
+    std::vector<uint8_t> data(kMaxBench + 1);
+    size_t size = 0;
+    if (!capture.Fill(data.data(), data.size(), size)) return 1;
+    if (size > kMaxBench) {
+        std::fprintf(stderr, "pelmora-replay: --bench takes a capture of at most %zu MiB\n",
+                     kMaxBench >> 20);
+        return 1;
+    }
+    data.resize(size);
+    data.shrink_to_fit();
+    // One pass first, outside the measurement, as pelmora-bench-terminal does: the glyph
+    // cache fills and the layer's pixels are touched once.
+    bench::FeedPainting(term, data.data(), data.size());
+    size_t total = 0;
+    auto start = std::chrono::steady_clock::now();
+    double seconds = 0;
+    do {
+        bench::FeedPainting(term, data.data(), data.size());
+        total += data.size();
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    } while (seconds < 1.0 && !data.empty());
+    std::printf("bytes=%zu seconds=%.3f MBps=%.2f\n", total, seconds,
+                seconds > 0 ? double(total) / seconds / 1e6 : 0.0);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options opt;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--connected")
-            opt.connected = true;
-        else if (a == "--no-paint")
-            opt.noPaint = true;
-        else if (a == "--bench")
-            opt.bench = true;
-        else if (a == "--png" && i + 1 < argc)
-            opt.png = argv[++i];
-        else if (a == "--gfx-png" && i + 1 < argc)
-            opt.gfxPng = argv[++i];
-        else if (a == "--trace-rx" && i + 1 < argc)
-            opt.traceRx = argv[++i];
-        else if (a == "--trace-codes" && i + 1 < argc)
-            opt.traceCodes = argv[++i];
-        else if (a == "--port" && i + 1 < argc)
-            opt.port = argv[++i];
-        else if (a == "--baud" && i + 1 < argc)
-            opt.baud = std::atoi(argv[++i]);
-        else if (a == "--frame" && i + 1 < argc)
-            opt.frame = argv[++i];
-        else if (a == "--idle" && i + 1 < argc)
-            opt.idleMs = std::atoi(argv[++i]);
-        else if (a == "--type" && i + 1 < argc)
-            opt.actions.push_back({Action::Type, argv[++i]});
-        else if (a == "--press" && i + 1 < argc) {
-            uint16_t key;
-            int ch;
-            if (!KeyCode(argv[i + 1], key, ch)) {
-                std::fprintf(stderr, "unknown key %s\n", argv[i + 1]);
-                return Usage();
-            }
-            opt.actions.push_back({Action::Press, argv[++i]});
-        } else if (a == "--paste" && i + 1 < argc)
-            opt.actions.push_back({Action::Paste, argv[++i]});
-        else if (a == "--file" && i + 1 < argc)
-            opt.actions.push_back({Action::File, argv[++i]});
-        else if (a == "--log" && i + 1 < argc)
-            opt.actions.push_back({Action::Log, argv[++i]});
-        else if (a == "--wait" && i + 1 < argc)
-            opt.actions.push_back({Action::Wait, argv[++i]});
-        else if (a == "--config" && i + 1 < argc)
-            opt.config = argv[++i];
-        else if (a == "--palette" && i + 1 < argc)
-            opt.palette = argv[++i];
-        else if (!a.empty() && a[0] == '-' && a != "-")
-            return Usage();
-        else
-            opt.input = a == "-" ? "" : a;
+    const ParseResult parsed = ParseArgs(std::vector<std::string>(argv + 1, argv + argc), opt);
+    switch (parsed.outcome) {
+        case ParseResult::Help: std::fputs(HelpText().c_str(), stdout); return 0;
+        case ParseResult::Version: std::printf("pelmora-replay %s\n", PELMORA_VERSION); return 0;
+        case ParseResult::Refused:
+            std::fprintf(stderr, "pelmora-replay: %s\n", parsed.error.c_str());
+            return 2;
+        case ParseResult::Run: break;
     }
+
+    Capture capture;
+    if (opt.port.empty() && !capture.Open(opt.input)) return 2;
 
     // Fonts need a GUI application, not a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -609,19 +564,6 @@ int main(int argc, char** argv) {
     QGuiApplication app(qargc, argv);
 
     if (!opt.port.empty()) return RunPort(opt);
-
-    std::vector<uint8_t> data;
-    {
-        FILE* f = opt.input.empty() ? stdin : std::fopen(opt.input.c_str(), "rb");
-        if (!f) {
-            std::perror(opt.input.c_str());
-            return 2;
-        }
-        uint8_t buf[65536];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
-        if (f != stdin) std::fclose(f);
-    }
 
     SteadyClock clock;
     CaptureSend send(opt.connected ? kConnected : kOffline);
@@ -634,35 +576,25 @@ int main(int argc, char** argv) {
     InitTerminal(term, settings, fonts);
     term.screen.RxOverload = opt.noPaint;
 
-    if (opt.bench) {
-        // One pass first, outside the measurement, as pelmora-bench-terminal does: the glyph
-        // cache fills and the layer's pixels are touched once.
-        bench::FeedPainting(term, data.data(), data.size());
-        size_t total = 0;
-        auto start = std::chrono::steady_clock::now();
-        double seconds = 0;
-        do {
-            bench::FeedPainting(term, data.data(), data.size());
-            total += data.size();
-            seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        } while (seconds < 1.0 && !data.empty());
-        std::printf("bytes=%zu seconds=%.3f MBps=%.2f\n", total, seconds,
-                    seconds > 0 ? double(total) / seconds / 1e6 : 0.0);
-        return 0;
-    }
+    if (opt.bench) return RunBench(term, capture);
 
     Traces traces(opt);
     if (!traces.Open()) return 2;
     traces.AttachTo(term, nullptr);
-    // The received blocks of a capture: its pieces of at most one port read.
+    // The received blocks of a capture: its pieces of at most one port read, the same
+    // however the input arrives.
     constexpr size_t kBlock = 250;
-    for (size_t off = 0; off < data.size(); off += kBlock) {
-        const size_t n = std::min(kBlock, data.size() - off);
-        traces.rx.trace.RxDump(data.data() + off, n);
-        term.Feed(data.data() + off, n);
-        traces.Drain();
-    }
+    std::vector<uint8_t> piece(kBlock * 256);
+    size_t got = 0;
+    do {
+        if (!capture.Fill(piece.data(), piece.size(), got)) return 1;
+        for (size_t off = 0; off < got; off += kBlock) {
+            const size_t n = std::min(kBlock, got - off);
+            traces.rx.trace.RxDump(piece.data() + off, n);
+            term.Feed(piece.data() + off, n);
+            traces.Drain();
+        }
+    } while (got == piece.size());
     PrintScreen(term, send.sent);
     return SavePictures(term, opt) ? 0 : 2;
 }
