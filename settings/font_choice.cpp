@@ -146,6 +146,14 @@ CellSize LargestCell(int workW, int workH, NonTextSize nonText) {
     return {(workW - nonText.width) / 80, (workH - nonText.height) / 24};
 }
 
+CellOrigin PlaceWithin(ScreenRect window, ScreenRect area) {
+    auto axis = [](int at, int size, int from, int room) {
+        return std::max(from, std::min(at, from + room - size));
+    };
+    return {axis(window.x, window.width, area.x, area.width),
+            axis(window.y, window.height, area.y, area.height)};
+}
+
 ClientSize NewClientSize(int clientW, int clientH, int oldGfxW, int oldGfxH, CellSize cell) {
     return {clientW - oldGfxW + cell.w * 80, clientH - oldGfxH + cell.h * 24};
 }

@@ -126,4 +126,17 @@ struct ClientSize {
 };
 ClientSize NewClientSize(int clientW, int clientH, int oldGfxW, int oldGfxH, CellSize cell);
 
+// A window's outer rectangle, or a screen's available area, in screen pixels.
+struct ScreenRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const ScreenRect&) const = default;
+};
+// Where a window's outer top-left corner goes so that the window lies within `area`: where it
+// is when it already does, else moved back in only as far as needed; a window larger than
+// the area has its top-left corner (caption and status bar) kept in the area.
+CellOrigin PlaceWithin(ScreenRect window, ScreenRect area);
+
 }  // namespace pelmora

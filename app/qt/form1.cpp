@@ -454,6 +454,13 @@ void TForm1::ResizeToCell() {
     if (Image3->isVisible()) Image3->move(areaW - Image3->width(), 0);
     setFixedSize(client.width, client.height);
     Shape1->update();
+    // The top-left corner stays, unless the bigger window now runs off the work area.
+    if (QScreen* scr = screen()) {
+        const QRect area = scr->availableGeometry(), outer = frameGeometry();
+        const CellOrigin at = PlaceWithin({outer.x(), outer.y(), outer.width(), outer.height()},
+                                          {area.x(), area.y(), area.width(), area.height()});
+        if (at.x != outer.x() || at.y != outer.y()) move(at.x, at.y);
+    }
 }
 
 void TForm1::MenuItem5Click() {

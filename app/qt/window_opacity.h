@@ -18,7 +18,11 @@ class WindowOpacity {
 class QtWindowOpacity final : public WindowOpacity {
   public:
     void Apply(QWidget& window, double opacity) override {
-        if (supported_) window.setWindowOpacity(opacity);
+        if (!supported_) return;
+        window.setWindowOpacity(opacity);
+        // Sent to the display server at once: the fade-out's steps come between events that
+        // would not flush it, so a compositor would see only the first of them.
+        QGuiApplication::sync();
     }
 
   private:

@@ -12,6 +12,12 @@ QString FromBytes(std::string_view s) {
     return QString::fromLatin1(s.data(), qsizetype(s.size()));
 }
 
+// A box shown before its window (the palette file's message at start-up) is centred on the
+// screen, as a box without a window is, not on a window that is not there yet.
+QWidget* Owner(QWidget* parent) {
+    return parent && parent->isVisible() ? parent : nullptr;
+}
+
 int RunBox(QMessageBox& box) {
     box.setTextFormat(Qt::PlainText);  // the texts pad with spaces, which rich text would fold
     return box.exec();
@@ -27,25 +33,26 @@ QString MessageBoxText(std::string_view text) {
 }
 
 void QtDialogs::ShowMessage(std::string_view text) {
-    QMessageBox box(QMessageBox::NoIcon, title, MessageBoxText(text), QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, title, MessageBoxText(text), QMessageBox::Ok,
+                    Owner(parent));
     RunBox(box);
 }
 
 void QtDialogs::ShowError(std::string_view caption, std::string_view text) {
     QMessageBox box(QMessageBox::Critical, FromBytes(caption), MessageBoxText(text),
-                    QMessageBox::Ok, parent);
+                    QMessageBox::Ok, Owner(parent));
     RunBox(box);
 }
 
 void QtDialogs::ShowWarning(std::string_view caption, std::string_view text) {
     QMessageBox box(QMessageBox::Warning, FromBytes(caption), MessageBoxText(text), QMessageBox::Ok,
-                    parent);
+                    Owner(parent));
     RunBox(box);
 }
 
 Dialogs::Answer QtDialogs::AbortRetryIgnore(std::string_view caption, std::string_view text) {
     QMessageBox box(QMessageBox::Warning, FromBytes(caption), MessageBoxText(text),
-                    QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, parent);
+                    QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, Owner(parent));
     switch (RunBox(box)) {
         case QMessageBox::Retry: return Answer::Retry;
         case QMessageBox::Ignore: return Answer::Ignore;

@@ -6,10 +6,12 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <algorithm>
 
 #include "settings/qt/qt_font_measure.h"
 
@@ -20,6 +22,10 @@ namespace {
 constexpr int kMagnify = 5;
 constexpr int kPanTimerMs = 15;
 constexpr int kScanPixels = 16;  // any size serves the fixed-pitch test
+constexpr int kMinCellHeight = 16;
+// The window frame around the dialog, before the window manager has drawn it.
+constexpr int kFrameAllowance = 16;
+constexpr int kCaptionAllowance = 48;
 
 QSpinBox* MakeSpin(QWidget* parent, const char* name, int lo, int hi, int value) {
     auto* s = new QSpinBox(parent);
@@ -84,7 +90,7 @@ TForm4::TForm4(FontChoice& choice, const std::array<char16_t, 256>& glyphs, Dial
     Button3 = MakeButton(this, "Button3", "u.line");
     Button4 = MakeButton(this, "Button4", "bold");
     Panel1 = new QWidget(this);
-    Panel1->setObjectName("Panel1");
+    Panel1->setObjectName("Panel1");  // a window onto the image: it clips what does not fit
     Image1 = new ClickLabel(Panel1);
     Image1->setObjectName("Image1");
     Button1 = MakeButton(this, "Button1", "Cancel");
@@ -92,7 +98,12 @@ TForm4::TForm4(FontChoice& choice, const std::array<char16_t, 256>& glyphs, Dial
     Button2->setDefault(true);  // Return takes the choice, as the OK button checks it
     for (QPushButton* b : {Button3, Button4, Button5}) b->setFocusPolicy(Qt::NoFocus);
 
-    auto* grid = new QGridLayout(this);
+    // The controls on the left and the test image beside them, in an area sized once: the
+    // spin boxes stay under the mouse while the image changes size, and the dialog never
+    // grows off the screen.
+    controls_ = new QWidget(this);
+    auto* grid = new QGridLayout(controls_);
+    grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(ListBox1, 0, 0, 1, 4);
     grid->addWidget(CheckBox5, 1, 0, 1, 4);
     grid->addWidget(Label1, 2, 0, 1, 4);
@@ -116,10 +127,27 @@ TForm4::TForm4(FontChoice& choice, const std::array<char16_t, 256>& glyphs, Dial
     grid->addWidget(LabelT, 10, 0, 1, 2);
     grid->addWidget(Button3, 10, 2);
     grid->addWidget(Button4, 10, 3);
-    grid->addWidget(Panel1, 11, 0, 1, 4, Qt::AlignLeft);
+    grid->setRowStretch(11, 1);
     grid->addWidget(Button1, 12, 2);
     grid->addWidget(Button2, 12, 3);
-    grid->setSizeConstraint(QLayout::SetFixedSize);
+    auto* outer = new QHBoxLayout(this);
+    outer->addWidget(controls_, 0, Qt::AlignTop);
+    outer->addWidget(Panel1, 0, Qt::AlignTop | Qt::AlignLeft);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    // What shows later takes its room from the start.
+    for (QWidget* w : std::initializer_list<QWidget*>{Label3, Label4, Panel1}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
+    // The chosen font's line is as wide as a long name in bold; a longer one is cut.
+    QFont bold = Label1->font();
+    bold.setBold(true);
+    const int lineWidth = QFontMetrics(bold).horizontalAdvance(
+        QString::fromStdString(ChosenFontText("DejaVu Sans Mono Bold Oblique", -99, 99)));
+    Label1->setFixedWidth(lineWidth);
+    Label2->setFixedWidth(lineWidth);
+    SizeTheTestArea();
 
     connect(ListBox1, &QListWidget::itemSelectionChanged, this, &TForm4::ListBox1SelectionChange);
     for (QSpinBox* s : {SpinEditS, SpinEditW, SpinEditH, SpinEditX, SpinEditY})
@@ -154,11 +182,39 @@ void TForm4::FormCreate() {
     shown_ = false;
 }
 
+QRect TForm4::WorkArea() const {
+    QWidget* owner = parentWidget();
+    QScreen* s = owner && owner->screen() ? owner->screen() : screen();
+    if (!s) s = QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+void TForm4::SizeTheTestArea() {
+    const CellSize largest{std::max(choice_.largestCellWidth, kMinCellWidth),
+                           std::max(choice_.largestCellHeight, kMinCellHeight)};
+    const TestImageSize want = pelmora::TestImage(largest);
+    const QRect area = WorkArea();
+    const QMargins m = layout()->contentsMargins();
+    const int roomW = area.width() - kFrameAllowance - m.left() - m.right() -
+                      controls_->sizeHint().width() - layout()->spacing();
+    const int roomH = area.height() - kCaptionAllowance - m.top() - m.bottom();
+    Panel1->setFixedSize(std::clamp(want.width, 1, std::max(roomW, 1)),
+                         std::clamp(want.height, 1, std::max(roomH, 1)));
+}
+
+void TForm4::KeepOnScreen() {
+    const QRect area = WorkArea(), outer = frameGeometry();
+    const CellOrigin at = PlaceWithin({outer.x(), outer.y(), outer.width(), outer.height()},
+                                      {area.x(), area.y(), area.width(), area.height()});
+    if (at.x != outer.x() || at.y != outer.y()) move(at.x, at.y);
+}
+
 void TForm4::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (shown_) return;
-    if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    const QRect area = WorkArea();
+    move(area.center() - rect().center());
+    KeepOnScreen();
     QTimer::singleShot(0, this, &TForm4::FormActivate);  // shown first, so the list grows visibly
 }
 
@@ -188,6 +244,7 @@ void TForm4::AddFont(const QString& name) {
 void TForm4::FormActivate() {
     if (shown_) return;
     shown_ = true;
+    KeepOnScreen();  // the frame is known once the window is mapped
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ListBox1->clear();
 
@@ -277,8 +334,6 @@ void TForm4::DrawFontTest() {
 
     Image1->setPixmap(QPixmap::fromImage(TestImage));
     Image1->setGeometry(0, 0, TestImage.width(), TestImage.height());
-    Panel1->setFixedSize(TestImage.size());
-    adjustSize();
 
     for (QWidget* w :
          std::initializer_list<QWidget*>{SpinEditS, SpinEditW, SpinEditH, Button3, Button4, Button5,

@@ -103,6 +103,12 @@ class TForm4 final : public QDialog {
 
   private:
     void FormCreate();
+    // The test image's area: sized once, for the largest cell the monitor takes, within the
+    // monitor's work area.
+    void SizeTheTestArea();
+    // Moved back into the work area when it runs off it.
+    void KeepOnScreen();
+    QRect WorkArea() const;
     bool FontSelected() const;
     FontDescription TestFont() const;
     void AddFont(const QString& name);
@@ -112,6 +118,7 @@ class TForm4 final : public QDialog {
     FontChoice& choice_;
     const std::array<char16_t, 256>& glyphs_;
     Dialogs& dialogs_;
+    QWidget* controls_ = nullptr;
     bool shown_ = false;
 };
 

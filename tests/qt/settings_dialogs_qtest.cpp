@@ -255,7 +255,7 @@ class SettingsDialogsTest : public QObject {
         QCOMPARE(r.form.TestCell, (CellSize{8, 16}));
         const QImage& img = r.form.TestImage;
         QCOMPARE(img.size(), QSize(289, 120));
-        QCOMPARE(r.form.Panel1->size(), QSize(289, 120));
+        QCOMPARE(r.form.Image1->size(), QSize(289, 120));
         QCOMPARE(r.form.Label2->text(), QString("  width = 8    x    height = 16  "));
         QCOMPARE(QColor(img.pixel(0, 0)), QColor(255, 0, 0));
         QCOMPARE(QColor(img.pixel(9, 5)), QColor(255, 0, 0));     // the line between cells
@@ -354,24 +354,88 @@ class SettingsDialogsTest : public QObject {
     void magnifierEnlargesFiveTimesAndPansUnderTheMouse() {
         FontRig r(MonoChoice(12));
         r.form.FormActivate();
-        const QSize panel = r.form.Panel1->size();
+        const QSize panel = r.form.Panel1->size(), image = r.form.Image1->size();
         r.form.Image1Click();
         QVERIFY(r.form.Magnified);
-        QCOMPARE(r.form.Image1->size(), panel * 5);
+        QCOMPARE(r.form.Image1->size(), image * 5);
         QCOMPARE(r.form.Panel1->size(), panel);
         r.form.MouseInPanel = [] { return QPoint(50, 20); };
         r.form.Timer1Timer();
         QCOMPARE(r.form.Image1->pos(), QPoint(-200, -80));
-        r.form.MouseInPanel = [panel] { return QPoint(panel.width(), panel.height()); };
+        r.form.MouseInPanel = [image] { return QPoint(image.width(), image.height()); };
         r.form.Timer1Timer();
-        QCOMPARE(r.form.Image1->pos(),
-                 QPoint(panel.width() - 5 * panel.width(), panel.height() - 5 * panel.height()));
+        QCOMPARE(r.form.Image1->pos(), QPoint(std::min(0, panel.width() - 5 * image.width()),
+                                              std::min(0, panel.height() - 5 * image.height())));
         QCOMPARE(r.form.Timer1.interval(), 15);
         QVERIFY(r.form.Timer1.isActive());
         r.form.Image1Click();
         QVERIFY(!r.form.Magnified);
-        QCOMPARE(r.form.Image1->size(), panel);
+        QCOMPARE(r.form.Image1->size(), image);
         QCOMPARE(r.form.Image1->pos(), QPoint(0, 0));
+    }
+
+    // The largest cell the monitor allows, as the main window works it out for a 648 x 420
+    // window with a thin frame.
+    static FontChoice LargestChoice() {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const CellSize largest =
+            LargestCell(area.width(), area.height(), NonTextArea(648, 420, 640, 384, 1, 30));
+        FontChoice c = MonoChoice();
+        c.largestCellWidth = largest.w;
+        c.largestCellHeight = largest.h;
+        return c;
+    }
+
+    void theDialogWithTheLargestCellLiesWithinTheScreen() {
+        FontRig r(LargestChoice());
+        r.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&r.form));
+        QTRY_VERIFY(r.form.ListBox1->currentItem());  // the scan ran
+        const QFont f = ScreenQFont(kMono, 16);       // 12 points
+        r.form.SpinEditW->setValue(r.choice.largestCellWidth - HashWidth(f));
+        r.form.SpinEditH->setValue(r.choice.largestCellHeight - HashHeight(f));
+        QCOMPARE(r.form.TestCell,
+                 (CellSize{r.choice.largestCellWidth, r.choice.largestCellHeight}));
+        QVERIFY(!r.form.TooWide && !r.form.TooTall);
+        QCoreApplication::processEvents();
+        const QRect area = r.form.screen()->availableGeometry();
+        QVERIFY2(area.contains(r.form.frameGeometry()),
+                 qPrintable(QString("dialog %1,%2 %3x%4 on %5x%6")
+                                .arg(r.form.frameGeometry().x())
+                                .arg(r.form.frameGeometry().y())
+                                .arg(r.form.frameGeometry().width())
+                                .arg(r.form.frameGeometry().height())
+                                .arg(area.width())
+                                .arg(area.height())));
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{r.form.Button1, r.form.Button2, r.form.Panel1})
+            QVERIFY(area.contains(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())));
+        // The whole test image of the largest cell is in view.
+        QVERIFY(r.form.Panel1->width() >= r.form.Image1->width());
+        QVERIFY(r.form.Panel1->height() >= r.form.Image1->height());
+        r.form.reject();
+    }
+
+    void twoClicksOnTheWidthUpArrowGiveTwoSteps() {
+        FontRig r(LargestChoice());
+        r.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&r.form));
+        QTRY_VERIFY(r.form.ListBox1->currentItem());
+        QSpinBox* w = r.form.SpinEditW;
+        // The mouse stays where it is: over the up arrow, at the right of the box's top half.
+        const QPoint mouse = w->mapToGlobal(QPoint(w->width() - 4, w->height() / 4));
+        const QPoint before = w->mapToGlobal(QPoint(0, 0));
+        const QSize image = r.form.Image1->size();
+        for (int click = 1; click <= 2; ++click) {
+            QWidget* under = QApplication::widgetAt(mouse);
+            QVERIFY2(under == w || w->isAncestorOf(under), "the up arrow moved away");
+            QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFromGlobal(mouse));
+            QCOMPARE(w->value(), click);
+            QCoreApplication::processEvents();
+            QCOMPARE(w->mapToGlobal(QPoint(0, 0)), before);
+        }
+        QCOMPARE(r.form.Image1->width(), image.width() + 2 * 32);  // the image did grow
+        r.form.reject();
     }
 };
 

@@ -2,7 +2,10 @@
 // editor, and a new screen font from the dialog rebuilding the window at the new cell size.
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
@@ -39,6 +42,23 @@ struct Window {
     }
     Screen& S() { return form->Term().screen; }
 };
+
+// The font dialog run from the menu, with DejaVu Sans Mono at `pixels` taken by OK.
+void ChooseFont(TForm1& f, int pixels) {
+    QTimer::singleShot(0, [pixels] {
+        auto* d = qobject_cast<TForm4*>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        d->FormActivate();
+        auto found = d->ListBox1->findItems("DejaVu Sans Mono", Qt::MatchExactly);
+        QVERIFY(!found.isEmpty());
+        d->ListBox1->setCurrentItem(found.first());
+        if (d->Button5->text() == "points") d->Button5->click();
+        d->SpinEditS->setValue(pixels);
+        d->Button2->click();
+        if (d->isVisible()) d->reject();
+    });
+    f.MenuItem5->trigger();
+}
 
 }  // namespace
 
@@ -108,6 +128,8 @@ class SettingsWindowTest : public QObject {
         w.S().WriteText("hello");
         const int oldW = w.S().CellWidth, oldH = w.S().CellHeight;
         const QSize before = f.size();
+        f.move(f.screen()->availableGeometry().topLeft());  // where the bigger window fits
+        QCoreApplication::processEvents();
         const QPoint at = f.pos();
         QTimer::singleShot(0, [&] {
             auto* d = qobject_cast<TForm4*>(QApplication::activeModalWidget());
@@ -154,6 +176,64 @@ class SettingsWindowTest : public QObject {
         f.MenuItem5->trigger();
         QCOMPARE(w.S().GlyphMap['0'], kSlashedZeroGlyph);
         QCOMPARE(w.S().CellWidth, newW);
+    }
+
+    void aWindowThatGrowsOffTheScreenIsMovedBackOnIt() {
+        Window w;
+        TForm1& f = *w.form;
+        const QRect area = f.screen()->availableGeometry();
+        // Near the bottom-right corner: a cell one pixel bigger runs off both edges.
+        f.move(area.right() - f.frameGeometry().width() - 10,
+               area.bottom() - f.frameGeometry().height() - 10);
+        QCoreApplication::processEvents();
+        const QPoint before = f.pos();
+        ChooseFont(f, 15);
+        QVERIFY(w.S().CellWidth > 8);
+        QVERIFY2(area.contains(f.frameGeometry()), "the grown window is back within the screen");
+        QVERIFY(f.pos() != before);
+        // Where it still fits, it keeps its corner.
+        f.move(area.topLeft() + QPoint(5, 5));
+        QCoreApplication::processEvents();
+        const QPoint corner = f.pos();
+        ChooseFont(f, 14);
+        QCOMPARE(f.pos(), corner);
+    }
+
+    void thePaletteFilesMessageAtStartUpIsCentredOnTheScreen() {
+        // The configuration folder's palette file comes first; this one has one entry only.
+        const QString dir = qEnvironmentVariable("XDG_CONFIG_HOME") + "/Pelmora64";
+        QVERIFY(QDir().mkpath(dir));
+        QFile pal(dir + "/pelmora64.pal");
+        QVERIFY(pal.open(QIODevice::WriteOnly));
+        pal.write("0x000000 black\n");
+        pal.close();
+        QRect box;
+        QString text;
+        QTimer::singleShot(0, [&] {
+            if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box = m->frameGeometry();
+                text = m->text();
+                m->accept();
+            }
+        });
+        FakeClock clock;
+        test::TestParts parts;
+        test::SilentPlayer player;
+        TForm1Setup setup;  // the window's own message boxes and settings files
+        setup.clock = &clock;
+        setup.parts = &parts;
+        setup.player = &player;
+        auto form = std::make_unique<TForm1>(setup);
+        pal.remove();
+        QVERIFY2(text.contains("Error reading .PAL file"), qPrintable(text));
+        const QPoint centre = form->screen()->availableGeometry().center();
+        QVERIFY2((box.center() - centre).manhattanLength() <= 4,
+                 qPrintable(QString("box centred at %1,%2, the screen at %3,%4")
+                                .arg(box.center().x())
+                                .arg(box.center().y())
+                                .arg(centre.x())
+                                .arg(centre.y())));
+        QCOMPARE(form->Term().screen.Palette, kDefaultPalette);
     }
 };
 

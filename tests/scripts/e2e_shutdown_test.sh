@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The desktop ends the real window under Xvfb: SIGTERM (log-out), SIGHUP and SIGINT each end
 # it as closing it does, from the event loop: exit status 0, the configuration written, the
-# console server's shared block gone. Then the display server dies under a running window:
+# console server's shared block gone, each step of the fade-out sent to the display. Then the display server dies under a running window:
 # the settings are still saved before the process ends.
 # Usage: e2e_shutdown_test.sh PELMORA_REPLAY PELMORA64
 set -euo pipefail
 pelmora="$2"
 
 . "$(dirname "$0")/e2e_lib.sh"
-e2e_require
+e2e_require xprop
 e2e_start_xvfb 1024x768x24
 xvfb=${pids[-1]}
 cfg="$work/config/Pelmora64/Pelmora64.cfg"
@@ -46,6 +46,11 @@ for sig in TERM HUP INT; do
   pids+=($server)
   name=$(tr '\0' '\n' <"/proc/$server/cmdline" | sed -n 2p)
   block=$(block_of "$name") || fail "SIG$sig: no shared block for $name"
+  # Every step of the fade-out reaches the display server, where a compositor shows it.
+  xprop -id "$win" -spy _NET_WM_WINDOW_OPACITY >"$work/opacity.log" 2>&1 &
+  spy=$!
+  pids+=($spy)
+  sleep 0.3
   kill -"$sig" "$app"
   until_true closed || fail "SIG$sig did not end the program"
   status=0
@@ -55,7 +60,9 @@ for sig in TERM HUP INT; do
   [ "$(head -1 "$cfg" | tr -d '\r')" = v5testB ] || fail "SIG$sig: the configuration is not whole"
   [ "$(wc -l <"$cfg")" -eq 33 ] || fail "SIG$sig: $(wc -l <"$cfg") lines written, want 33"
   [ ! -e "$block" ] || fail "SIG$sig: the block $block stayed in /dev/shm"
-  kill "$server" 2>/dev/null || true
+  kill "$server" "$spy" 2>/dev/null || true
+  steps=$(sort -u "$work/opacity.log" | grep -c 'CARDINAL' || true)
+  [ "$steps" -ge 20 ] || fail "SIG$sig: $steps opacity values reached the X server, want the fade's 22"
 done
 
 # The display goes away: Qt ends the process, which saves what it can first.

@@ -158,6 +158,26 @@ TEST(FontDialogGeometry, MagnifierAndWindow) {
     EXPECT_EQ(NewClientSize(648, 420, 640, 384, {10, 20}), (ClientSize{648 + 160, 420 + 96}));
 }
 
+TEST(WindowGeometry, PlaceWithinMovesAWindowBackOnlyWhenItRunsOff) {
+    const ScreenRect area{0, 30, 1024, 738};  // a panel above
+    struct Case {
+        const char* what;
+        ScreenRect window;
+        CellOrigin at;
+    } cases[] = {
+        {"inside stays", {100, 100, 648, 420}, {100, 100}},
+        {"touching the edges stays", {376, 348, 648, 420}, {376, 348}},
+        {"off the right and bottom comes back", {600, 500, 808, 516}, {216, 252}},
+        {"off the left and top comes back", {-50, 0, 648, 420}, {0, 30}},
+        {"wider and taller than the area: top-left kept", {300, 300, 1200, 900}, {0, 30}},
+    };
+    for (const Case& c : cases) {
+        const CellOrigin got = PlaceWithin(c.window, area);
+        EXPECT_EQ(got.x, c.at.x) << c.what;
+        EXPECT_EQ(got.y, c.at.y) << c.what;
+    }
+}
+
 TEST(FontChoiceRecord, CarriesTheSettingsBothWays) {
     Settings s;
     s.Font.name = "Mono";
