@@ -58,6 +58,7 @@ Keyboard::Keyboard(Clock& clock, Screen& screen, ReceivePump& pump, SendPath& se
 
 void Keyboard::FormKeyDown(uint16_t& key, ShiftState shift) {
     pump_.LastKeyTime = clock_.NowMs();
+    if (key < downShift_.size()) downShift_[key] = uint8_t(kDown | shift);
     if (Memo1Visible) {
         if (key == kVkReturn || key == kVkEscape) leaveKey_ = key;
         return;
@@ -119,6 +120,10 @@ void Keyboard::FormKeyPress(char& key) {
 
 void Keyboard::FormKeyUp(uint16_t& key, ShiftState shift) {
     pump_.LastKeyTime = clock_.NowMs();
+    if (key < downShift_.size() && (downShift_[key] & kDown)) {
+        shift = ShiftState(downShift_[key] & ~kDown);
+        downShift_[key] = 0;
+    }
     if (Memo1Visible) {
         // Only a key pressed in the view leaves it: the release of the Enter that chose the
         // view in the menu must not close it again.

@@ -3,6 +3,7 @@
 // Key codes are the Windows virtual-key numbers; the window maps its own events onto them.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -89,7 +90,9 @@ class Keyboard {
     void FormKeyDown(uint16_t& key, ShiftState shift);
     // One character byte: ordinary characters, CR, BS, ESC and control characters.
     void FormKeyPress(char& key);
-    // Key released (not an auto-repeat): the function keys, then the hot-key commands.
+    // Key released (not an auto-repeat): the function keys, then the hot-key commands. They
+    // act with the modifiers held when the key went down, so a chord does the same whichever
+    // of its keys is let go first; shift counts only for a key that did not go down here.
     void FormKeyUp(uint16_t& key, ShiftState shift);
 
     // Sends s, or echoes it offline; nothing during a paste or an XMODEM transfer.
@@ -112,6 +115,8 @@ class Keyboard {
     HotKeyCommands* hot_ = nullptr;
     TextViewExit* textView_ = nullptr;
     uint16_t leaveKey_ = 0;  // Enter or Escape pressed while the text view was shown
+    static constexpr uint8_t kDown = 0x80;
+    std::array<uint8_t, 256> downShift_{};  // by key code: kDown | the modifiers, while down
 };
 
 }  // namespace pelmora

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFrame>
+#include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -212,6 +213,7 @@ void TForm1::ConnectEvents() {
 void TForm1::CreateControls() {
     const Screen& s = Term().screen;
     setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);  // composed characters arrive as its text
 
     Bevel1 = new QFrame(this);
     Bevel1->setFrameShape(QFrame::NoFrame);
@@ -631,9 +633,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* e) {
 
 void TForm1::wheelEvent(QWheelEvent* e) {
     const ShiftState shift = ShiftOf(e->modifiers());
-    // Some platforms turn a wheel with Shift held into a horizontal one.
-    const QPoint d = e->angleDelta();
-    const int delta = d.y() != 0 ? d.y() : (shift & kShift ? d.x() : 0);
+    const int delta = WheelDelta(e->angleDelta(), shift);
     if (program_->MouseWheel(shift, delta))
         e->accept();
     else
@@ -643,7 +643,7 @@ void TForm1::wheelEvent(QWheelEvent* e) {
 // Key down, then the character unless the key down consumed it.
 void TForm1::keyPressEvent(QKeyEvent* e) {
     ownKeys_.Observe(*e);
-    KeyMapping m = MapKeyEvent(*e);
+    KeyMapping m = keysDown_.Press(*e);
     uint16_t vk = m.vk;
     program_->KeyDown(vk, m.shift);
     if (vk != 0 && m.hasChar) program_->KeyPress(m.ch);
@@ -652,8 +652,14 @@ void TForm1::keyPressEvent(QKeyEvent* e) {
 void TForm1::keyReleaseEvent(QKeyEvent* e) {
     ownKeys_.Observe(*e);
     if (e->isAutoRepeat()) return;
-    KeyMapping m = MapKeyEvent(*e);
+    KeyMapping m = keysDown_.Release(*e);
     program_->KeyUp(m.vk, m.shift);
+}
+
+// What the platform's input method composed (dead keys, compose sequences) is typed.
+void TForm1::inputMethodEvent(QInputMethodEvent* e) {
+    for (char c : CommittedBytes(e->commitString())) program_->KeyPress(c);
+    e->accept();
 }
 
 // A message box during start-up leaves the application active before the window shows, and no

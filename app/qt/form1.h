@@ -155,6 +155,7 @@ class TForm1 : public QWidget, private TForm1Platform, private ProgramView {
     void contextMenuEvent(QContextMenuEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;   // Panel1's and VTcursor's mouse
     bool focusNextPrevChild(bool) override { return false; }  // Tab is a key to send
@@ -194,6 +195,7 @@ class TForm1 : public QWidget, private TForm1Platform, private ProgramView {
     WindowOpacity* opacity_ = nullptr;
     QMetaObject::Connection idleHook_;
     QSocketNotifier* rxWake_ = nullptr;  // received bytes, as the serial thread stores them
+    KeyCodesDown keysDown_;
 };
 
 }  // namespace pelmora

@@ -79,15 +79,40 @@ constexpr QtToVk kPadKeys[] = {
     {Qt::Key_Period, 110},   {Qt::Key_Comma, 110}, {Qt::Key_Slash, 111},
 };
 
-uint16_t KeyCode(int qtKey, bool keypad) {
+// The US layout's code of each key of the typing area, by xkb keycode (the evdev code + 8);
+// 0 where the key is not one of them.
+constexpr quint32 kFirstUsKey = 10;
+constexpr uint16_t kUsKeys[] = {
+    '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 189, 187, 0, 0,    // 10..23
+    'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', 219, 221, 0, 0,    // 24..37
+    'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', 186, 222, 192, 0, 220,  // 38..51
+    'Z', 'X', 'C', 'V', 'B', 'N', 'M', 188, 190, 191,                    // 52..61
+};
+constexpr quint32 kIsoKey = 94;  // the key beside the left Shift of ISO boards
+constexpr uint16_t kVkOem102 = 226;
+
+uint16_t UsKeyAt(quint32 keycode) {
+    if (keycode == kIsoKey) return kVkOem102;
+    if (keycode < kFirstUsKey || keycode >= kFirstUsKey + std::size(kUsKeys)) return 0;
+    return kUsKeys[keycode - kFirstUsKey];
+}
+
+bool AsciiKey(int qtKey) {
+    return qtKey >= Qt::Key_Space && qtKey <= Qt::Key_AsciiTilde;
+}
+
+uint16_t KeyCode(int qtKey, bool keypad, quint32 keycode) {
     if (keypad) {
         if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
             return uint16_t(kVkNumpad0 + qtKey - Qt::Key_0);
         for (const QtToVk& k : kPadKeys)
             if (k.qt == qtKey) return k.vk;
     }
+    const uint16_t us = UsKeyAt(keycode);
+    if (us >= kVk0 && us <= kVk9) return us;  // the digit row, whatever it types
     if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z))
         return uint16_t(qtKey);
+    if (us != 0 && !AsciiKey(qtKey)) return us;  // Cyrillic, a dead key, an umlaut ...
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return uint16_t(kVkF1 + qtKey - Qt::Key_F1);
     for (const QtToVk& k : kKeys)
         if (k.qt == qtKey) return k.vk;
@@ -95,10 +120,11 @@ uint16_t KeyCode(int qtKey, bool keypad) {
 }
 
 // The character a Windows key press would deliver, or -1 for none.
-int KeyChar(int qtKey, ShiftState shift, const QString& text) {
+int KeyChar(int qtKey, uint16_t vk, ShiftState shift, const QString& text) {
     const bool ctrl = shift & kCtrl;
     // Alt alone keeps the key's character: the key down consumes the hot-key keys, and the
-    // rest (Alt+; Alt+- Alt+[ ...) are typed as without Alt. Ctrl+Alt types nothing.
+    // rest (Alt+; Alt+- Alt+[ Alt+Backspace ...) are typed as without Alt. Ctrl+Alt types
+    // nothing.
     if ((shift & kAlt) && ctrl) return -1;
     switch (qtKey) {
         case Qt::Key_Return:
@@ -107,9 +133,10 @@ int KeyChar(int qtKey, ShiftState shift, const QString& text) {
         case Qt::Key_Escape: return 0x1B;
         case Qt::Key_Tab:
         case Qt::Key_Backtab: return 0x09;
+        case Qt::Key_Delete: return -1;  // sent by its key down, or not at all with Alt
     }
     if (ctrl) {
-        if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return qtKey - Qt::Key_A + 1;
+        if (vk >= kVkA && vk <= kVkZ) return vk - kVkA + 1;
         switch (qtKey) {
             case Qt::Key_BracketLeft: return 0x1B;
             case Qt::Key_Backslash: return 0x1C;
@@ -125,35 +152,73 @@ int KeyChar(int qtKey, ShiftState shift, const QString& text) {
     return c >= 0x01 && c <= 0xFF ? int(c) : -1;
 }
 
+// Where the native scan code is the xkb keycode: X11, Wayland and the Linux console platforms.
+quint32 EventKeycode(const QKeyEvent& e) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
+    return e.nativeScanCode();
+#else
+    Q_UNUSED(e);
+    return 0;
+#endif
+}
+
 }  // namespace
 
-KeyMapping MapKey(int qtKey, Qt::KeyboardModifiers mods, const QString& text) {
+KeyMapping MapKey(int qtKey, Qt::KeyboardModifiers mods, const QString& text, quint32 keycode) {
     KeyMapping m;
     if (mods & Qt::ShiftModifier) m.shift |= kShift;
     if (mods & Qt::AltModifier) m.shift |= kAlt;
     if (mods & Qt::ControlModifier) m.shift |= kCtrl;
-    m.vk = KeyCode(qtKey, mods & Qt::KeypadModifier);
-    int ch = KeyChar(qtKey, m.shift, text);
+    m.vk = KeyCode(qtKey, mods & Qt::KeypadModifier, keycode);
+    int ch = KeyChar(qtKey, m.vk, m.shift, text);
     m.hasChar = ch >= 0;
     m.ch = m.hasChar ? char(ch) : 0;
     return m;
 }
 
 KeyMapping MapKeyEvent(const QKeyEvent& e) {
-    return MapKey(e.key(), e.modifiers(), e.text());
+    return MapKey(e.key(), e.modifiers(), e.text(), EventKeycode(e));
 }
 
-void KeyPressToKeyboard(Keyboard& keyboard, const QKeyEvent& e) {
+KeyMapping KeyCodesDown::Press(const QKeyEvent& e) {
+    const KeyMapping m = MapKeyEvent(e);
+    const quint32 keycode = EventKeycode(e);
+    if (keycode != 0 && keycode < vk_.size()) vk_[keycode] = m.vk;
+    return m;
+}
+
+KeyMapping KeyCodesDown::Release(const QKeyEvent& e) {
     KeyMapping m = MapKeyEvent(e);
+    const quint32 keycode = EventKeycode(e);
+    if (keycode == 0 || keycode >= vk_.size() || vk_[keycode] == 0) return m;
+    m.vk = vk_[keycode];
+    if (!e.isAutoRepeat()) vk_[keycode] = 0;
+    return m;
+}
+
+void KeyPressToKeyboard(Keyboard& keyboard, const QKeyEvent& e, KeyCodesDown* down) {
+    KeyMapping m = down ? down->Press(e) : MapKeyEvent(e);
     uint16_t vk = m.vk;
     keyboard.FormKeyDown(vk, m.shift);
     if (vk != 0 && m.hasChar) keyboard.FormKeyPress(m.ch);
 }
 
-void KeyReleaseToKeyboard(Keyboard& keyboard, const QKeyEvent& e) {
+void KeyReleaseToKeyboard(Keyboard& keyboard, const QKeyEvent& e, KeyCodesDown* down) {
     if (e.isAutoRepeat()) return;
-    KeyMapping m = MapKeyEvent(e);
+    KeyMapping m = down ? down->Release(e) : MapKeyEvent(e);
     keyboard.FormKeyUp(m.vk, m.shift);
+}
+
+std::string CommittedBytes(const QString& text) {
+    std::string bytes;
+    for (QChar c : text)
+        if (c.unicode() != 0 && c.unicode() <= 0xFF) bytes += char(c.unicode());
+    return bytes;
+}
+
+int WheelDelta(QPoint angleDelta, ShiftState shift) {
+    if (angleDelta.y() != 0) return angleDelta.y();
+    return shift & (kShift | kAlt) ? angleDelta.x() : 0;
 }
 
 QtKeyStates::QtKeyStates() {

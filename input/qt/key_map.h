@@ -1,10 +1,14 @@
-// Qt key events onto the keyboard's virtual-key codes, modifier set and character byte.
+// Qt key and wheel events onto the keyboard's virtual-key codes, modifier set, character byte
+// and wheel delta.
 #pragma once
 
 #include <QKeyEvent>
+#include <QPoint>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "input/key_states.h"
 #include "input/keyboard.h"
@@ -20,18 +24,42 @@ struct KeyMapping {
     char ch = 0;
 };
 
-// Letters and digits keep their ASCII codes; the shifted symbols of a US layout's digit row
-// and punctuation keys map back to their key, as the virtual-key codes do. The character
-// follows the Windows rules: Ctrl gives only the control characters (Ctrl+letter,
-// Ctrl+[ \ ] ^ _), Ctrl+Alt none, Alt alone the key's own character (the key down consumes
-// the hot-key keys), and only a single Latin-1 character becomes a byte.
-KeyMapping MapKey(int qtKey, Qt::KeyboardModifiers mods, const QString& text);
+// The key code of the digit row, the letters, comma and full stop follows the key, not the
+// character it types, as the virtual-key codes do on every layout: the digit row gives 0..9
+// wherever the layout puts symbols on it (AZERTY), a letter key gives the layout's Latin
+// letter (QWERTZ's Z, AZERTY's A), and a key whose character is not Latin (Cyrillic, Greek,
+// a dead accent, an umlaut) gives the code of the US key at its place. The place is the xkb
+// keycode (0: not known, then the character alone decides). The character follows the
+// Windows rules: Ctrl gives only the control characters (Ctrl+letter by the key's code, so
+// Ctrl+С on a Cyrillic layout is Ctrl+C; Ctrl+[ \ ] ^ _), Ctrl+Alt none, Alt alone the key's
+// own character (the key down consumes the hot-key keys), Delete none (its key down sends
+// it), and only a single Latin-1 character becomes a byte.
+KeyMapping MapKey(int qtKey, Qt::KeyboardModifiers mods, const QString& text, quint32 keycode = 0);
+// The event's xkb keycode is used where the platform gives one (X11, Wayland).
 KeyMapping MapKeyEvent(const QKeyEvent& e);
 
+// The code each physical key went down with, for its release: the character of a key may
+// change between press and release (Shift let go first), its code must not.
+class KeyCodesDown {
+  public:
+    KeyMapping Press(const QKeyEvent& e);
+    KeyMapping Release(const QKeyEvent& e);
+
+  private:
+    std::array<uint16_t, 256> vk_{};  // by keycode; 0 while the key is up
+};
+
 // Key press event: key down, then the character unless the key down consumed it.
-void KeyPressToKeyboard(Keyboard& keyboard, const QKeyEvent& e);
+void KeyPressToKeyboard(Keyboard& keyboard, const QKeyEvent& e, KeyCodesDown* down = nullptr);
 // Key release event: key up, auto-repeats ignored.
-void KeyReleaseToKeyboard(Keyboard& keyboard, const QKeyEvent& e);
+void KeyReleaseToKeyboard(Keyboard& keyboard, const QKeyEvent& e, KeyCodesDown* down = nullptr);
+// Text an input method composed (a dead key and a letter, a compose sequence) as the key
+// presses' character bytes: Latin-1, those above dropped as typed ones are.
+std::string CommittedBytes(const QString& text);
+
+// The wheel's delta for the handler. Platforms turn the wheel with Shift or Alt into a
+// horizontal one (X11 does for Alt); the turn counts whichever axis carries it.
+int WheelDelta(QPoint angleDelta, ShiftState shift);
 
 // Shift from the window system's input events. Caps Lock from the keyboard's indicator where
 // the platform tells it (X11: read at start, then kept from its change events), so it is

@@ -177,6 +177,42 @@ TEST(HotKeys, ALongControlStringIsCutToWhatSendStringTakes) {
     EXPECT_EQ(f.Release('7', kAlt).size(), 255u);
 }
 
+TEST(HotKeys, AChordActsWithTheModifiersHeldAtKeyDownWhicheverKeyIsLetGoFirst) {
+    const struct {
+        uint16_t key;
+        ShiftState down, up;  // the modifiers at key down and at its release
+        const char* command;
+        std::string sent;
+    } cases[] = {
+        {'D', kAlt, 0, "text", ""},                         // Alt let go before D
+        {'D', 0, kAlt, "", ""},                             // Alt pressed after D
+        {'1', kAlt | kCtrl, kCtrl, "dtr on", ""},           // Alt let go, Ctrl still held
+        {'2', kCtrl | kShift, kShift, "", ""},              // no lamp test: Shift spoils it
+        {'2', kCtrl | kShift, kCtrl, "", ""},               // nor with Shift let go first
+        {'2', kCtrl, 0, "lamp test", ""},                   // Ctrl let go before the 2
+        {kVkF1 + 4, kShift, 0, "", "\x1b[28~"},             // Shift+F5, Shift let go first
+        {kVkF1 + 4, 0, kShift, "", "\x1b[15~"},             // Shift pressed after F5
+        {kVkF1 + 4, kCtrl, 0, "", ""},                      // Ctrl+F5 sends nothing
+        {kVkF1 + 4, kShift | kAlt, kShift | kAlt, "", ""},  // held to the end: unchanged
+    };
+    for (const auto& c : cases) {
+        HotKeyFixture f;
+        uint16_t key = c.key;
+        f.keyboard.FormKeyDown(key, c.down);
+        EXPECT_EQ(f.Release(c.key, c.up), c.sent) << "key " << c.key << " down " << int(c.down);
+        EXPECT_EQ(f.target.done, c.command) << "key " << c.key << " down " << int(c.down);
+    }
+    // The release forgets the key down: a later release alone acts with its own modifiers,
+    // as for a key that went down in another window.
+    HotKeyFixture f;
+    uint16_t d = 'D';
+    f.keyboard.FormKeyDown(d, kAlt);
+    f.Release('D', 0);
+    f.Release('D', 0);
+    f.Release('R', kAlt);
+    EXPECT_EQ(f.target.done, "text, reset");
+}
+
 TEST(HotKeys, NothingActsWhileTheTextViewIsShown) {
     HotKeyFixture f;
     f.keyboard.Memo1Visible = true;

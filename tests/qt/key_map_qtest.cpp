@@ -19,6 +19,8 @@ class KeyMapTest : public QObject {
     void MapsKeysModifiersAndCharacters();
     void EventsReachTheLineAsTheWindowDeliversThem();
     void IndicatorEventsTellCapsLock();
+    void LayoutsGiveKeyCodesByPlaceAndCharactersOfTheirOwn();
+    void ComposedTextAndTheWheel();
 };
 
 void KeyMapTest::MapsKeysModifiersAndCharacters() {
@@ -53,7 +55,10 @@ void KeyMapTest::MapsKeysModifiersAndCharacters() {
         {Qt::Key_Up, pad, "", kVkUp, 0, kNone},
         {Qt::Key_PageUp, none, "", kVkPrior, 0, kNone},
         {Qt::Key_Insert, none, "", kVkInsert, 0, kNone},
-        {Qt::Key_Delete, none, "\x7f", kVkDelete, 0, 0x7F},
+        // Delete is sent by its key down, never as a character: Alt+Delete sends nothing.
+        {Qt::Key_Delete, none, "\x7f", kVkDelete, 0, kNone},
+        {Qt::Key_Delete, alt, "\x7f", kVkDelete, kAlt, kNone},
+        {Qt::Key_Backspace, alt, "\b", kVkBack, kAlt, 0x08},  // BS is a typed character
         {Qt::Key_Return, none, "\r", kVkReturn, 0, 0x0D},
         {Qt::Key_Return, shift, "\r", kVkReturn, kShift, 0x0D},
         {Qt::Key_Enter, pad, "\r", kVkReturn, 0, 0x0D},
@@ -176,6 +181,122 @@ void KeyMapTest::IndicatorEventsTellCapsLock() {
         QCOMPARE(ReadIndicatorEvent(c.event.data(), kBase, kCaps, on), c.read);
         QCOMPARE(on, c.on);
     }
+}
+
+// Key events as Qt delivers them under X11 with setxkbmap us, fr, de and ru (keycode, Qt key,
+// modifiers, text), pressed and released through the keyboard while connected: the key code,
+// the bytes sent and the hot key that the release reaches.
+void KeyMapTest::LayoutsGiveKeyCodesByPlaceAndCharactersOfTheirOwn() {
+    struct Hot final : HotKeyCommands {
+        void FormKeyUpCommands(uint16_t key, ShiftState shift, std::string&) override {
+            if (shift & (kAlt | kCtrl)) seen.push_back({key, shift});
+        }
+        std::vector<std::pair<uint16_t, ShiftState>> seen;
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier, shift = Qt::ShiftModifier,
+                                ctrl = Qt::ControlModifier, alt = Qt::AltModifier;
+    // Qt gives a Cyrillic key the upper-case letter's code point.
+    constexpr int kCyrillicEs = 0x421, kCyrillicVe = 0x412, kCyrillicBe = 0x411,
+                  kCyrillicYu = 0x42E;
+    struct Case {
+        const char* layout;
+        quint32 keycode;
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString text;
+        uint16_t vk;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"us", 38, Qt::Key_A, none, "a", 'A', "a"},
+        {"us", 10, Qt::Key_Exclam, shift, "!", '1', "!"},
+        {"us", 10, Qt::Key_1, alt, "1", '1', ""},
+        {"us", 54, Qt::Key_C, ctrl, "\x03", 'C', "\x03"},
+        {"us", 59, Qt::Key_Comma, alt, ",", kVkComma, ""},
+        {"us", 60, Qt::Key_Period, alt, ".", kVkPeriod, ""},
+        // AZERTY: the digit row types symbols and accents but its keys are the digits.
+        {"fr", 10, Qt::Key_Ampersand, none, "&", '1', "&"},
+        {"fr", 10, Qt::Key_Ampersand, alt, "&", '1', ""},
+        {"fr", 11, Qt::Key_Eacute, none, QString(QChar(0xE9)), '2', "\xe9"},
+        {"fr", 11, Qt::Key_Eacute, alt, QString(QChar(0xE9)), '2', ""},
+        {"fr", 16, Qt::Key_Egrave, alt, QString(QChar(0xE8)), '7', ""},
+        {"fr", 19, Qt::Key_Agrave, ctrl, QString(QChar(0xE0)), '0', std::string(1, '\0')},
+        {"fr", 19, Qt::Key_Agrave, alt, QString(QChar(0xE0)), '0', std::string(1, '\0')},
+        {"fr", 10, Qt::Key_1, shift, "1", '1', "1"},
+        {"fr", 24, Qt::Key_A, ctrl, "\x01", 'A', "\x01"},
+        {"fr", 24, Qt::Key_A, alt, "a", 'A', ""},
+        {"fr", 47, Qt::Key_M, alt, "m", 'M', ""},
+        {"fr", 58, Qt::Key_Comma, alt, ",", kVkComma, ""},
+        {"fr", 34, Qt::Key_Dead_Circumflex, none, "", 219, ""},
+        // QWERTZ: Z and Y by the letter, the umlauts and sharp s typed as Latin-1.
+        {"de", 29, Qt::Key_Z, ctrl, "\x1a", 'Z', "\x1a"},
+        {"de", 52, Qt::Key_Y, none, "y", 'Y', "y"},
+        {"de", 20, Qt::Key_ssharp, none, QString(QChar(0xDF)), 189, "\xdf"},
+        {"de", 47, Qt::Key_Odiaeresis, none, QString(QChar(0xF6)), 186, "\xf6"},
+        {"de", 12, Qt::Key_section, shift, QString(QChar(0xA7)), '3', "\xa7"},
+        {"de", 59, Qt::Key_Comma, alt, ",", kVkComma, ""},
+        // Cyrillic: letters are the US keys at their place, and type nothing (not Latin-1).
+        {"ru", 54, kCyrillicEs, ctrl, QString(QChar(0x441)), 'C', "\x03"},
+        {"ru", 54, kCyrillicEs, none, QString(QChar(0x441)), 'C', ""},
+        {"ru", 40, kCyrillicVe, alt, QString(QChar(0x432)), 'D', ""},
+        {"ru", 59, kCyrillicBe, alt, QString(QChar(0x431)), kVkComma, ""},
+        {"ru", 60, kCyrillicYu, alt, QString(QChar(0x44E)), kVkPeriod, ""},
+        {"ru", 19, Qt::Key_0, ctrl, "0", '0', std::string(1, '\0')},
+        {"ru", 10, Qt::Key_1, none, "1", '1', "1"},
+    };
+    for (const Case& c : cases) {
+        TerminalFixture f;
+        f.send.link = kLinkConnected;
+        std::atomic<uint64_t> rx{0}, tx{0};
+        Keyboard keyboard(f.clock, f.term.screen, f.term.pump, f.send, rx, tx);
+        Hot hot;
+        keyboard.SetHotKeys(&hot);
+        KeyCodesDown down;
+        const QByteArray what = QByteArray(c.layout) + " keycode " + QByteArray::number(c.keycode);
+        QKeyEvent press(QEvent::KeyPress, c.key, c.mods, c.keycode, 0, 0, c.text);
+        QVERIFY2(MapKeyEvent(press).vk == c.vk, what);
+        KeyPressToKeyboard(keyboard, press, &down);
+        // Released after the modifiers: the text and modifiers may differ, the key may not.
+        QKeyEvent release(QEvent::KeyRelease, c.key, none, c.keycode, 0, 0, c.text);
+        KeyReleaseToKeyboard(keyboard, release, &down);
+        QVERIFY2(f.send.sent == c.sent, what + " sent " + QByteArray::fromStdString(f.send.sent));
+        const ShiftState held = MapKeyEvent(press).shift & (kAlt | kCtrl);
+        if (held) {
+            QVERIFY2(hot.seen.size() == 1, what);
+            QVERIFY2(hot.seen[0].first == c.vk, what);
+        }
+    }
+    // The same key gives the same code at release even when the release's character changed.
+    KeyCodesDown down;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Period, shift, 59, 0, 0, ".");  // AZERTY ;.
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Semicolon, none, 59, 0, 0, ";");
+    QCOMPARE(down.Press(press).vk, uint16_t(kVkPeriod));
+    QCOMPARE(down.Release(release).vk, uint16_t(kVkPeriod));
+    QCOMPARE(down.Release(release).vk, uint16_t(186));  // up now: its own code again
+}
+
+void KeyMapTest::ComposedTextAndTheWheel() {
+    // A dead circumflex and e, a compose sequence, a character beyond Latin-1.
+    QCOMPARE(CommittedBytes(QString(QChar(0xEA))), std::string("\xea"));
+    QCOMPARE(CommittedBytes(QString::fromUtf8("\xc3\xa9"
+                                              "a"
+                                              "\xe2\x82\xac"
+                                              "\xc3\xb1")),
+             std::string("\xe9"
+                         "a"
+                         "\xf1"));
+    QCOMPARE(CommittedBytes(QString()), std::string());
+
+    struct Case {
+        QPoint angle;
+        ShiftState shift;
+        int delta;
+    } cases[] = {
+        {{0, 120}, 0, 120},    {{0, -120}, kShift, -120}, {{120, 0}, kShift, 120},
+        {{120, 0}, kAlt, 120}, {{-120, 0}, kAlt, -120},   {{0, -120}, kAlt, -120},
+        {{120, 0}, 0, 0},      {{120, 0}, kCtrl, 0},
+    };
+    for (const Case& c : cases) QCOMPARE(WheelDelta(c.angle, c.shift), c.delta);
 }
 
 }  // namespace pelmora
