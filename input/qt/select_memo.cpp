@@ -1,6 +1,11 @@
 #include "input/qt/select_memo.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+
+#include "terminal/screen.h"
 
 namespace pelmora {
 
@@ -15,14 +20,14 @@ constexpr const char* kHint =
 
 QtSelectMemo::QtSelectMemo(QWidget* panel1, std::function<QFont()> screenFont,
                            std::function<void(bool)> attachPopup)
-    : QPlainTextEdit(panel1),
-      screenFont_(std::move(screenFont)),
-      attachPopup_(std::move(attachPopup)) {
+    : QTextEdit(panel1), screenFont_(std::move(screenFont)), attachPopup_(std::move(attachPopup)) {
     setObjectName("Memo1");
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setFrameShape(QFrame::NoFrame);
-    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setLineWrapMode(QTextEdit::NoWrap);
+    setAcceptRichText(false);
+    document()->setUndoRedoEnabled(false);
     // No scroll bars, as the screen has none; the wheel and the keys still scroll it.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -40,12 +45,23 @@ void QtSelectMemo::ShowMemo(const std::string& text, int width, int height) {
     f.setItalic(false);
     f.setUnderline(false);
     f.setStrikeOut(false);
+    // The lines are the screen's rows: width and height cover them exactly.
+    const qreal cellWidth = qreal(width) / kCols, rowHeight = qreal(height) / kRows;
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    f.setLetterSpacing(QFont::AbsoluteSpacing,
+                       cellWidth - QFontMetricsF(f).horizontalAdvance(QLatin1Char('M')));
     setFont(f);
     QPalette pal = palette();
     pal.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));  // silver
     pal.setColor(QPalette::Text, Qt::black);
     setPalette(pal);
     setPlainText(QString::fromLatin1(text.data(), qsizetype(text.size())));
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat row;
+    row.setLineHeight(rowHeight, QTextBlockFormat::FixedHeight);
+    all.mergeBlockFormat(row);
+    moveCursor(QTextCursor::Start);
     if (attachPopup_) attachPopup_(false);
     setEnabled(true);
     show();
@@ -59,7 +75,7 @@ void QtSelectMemo::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_Enter:
         case Qt::Key_Escape: e->ignore(); return;
     }
-    QPlainTextEdit::keyPressEvent(e);
+    QTextEdit::keyPressEvent(e);
 }
 
 void QtSelectMemo::HideMemo() {

@@ -1,9 +1,13 @@
 // Memo1 on a window that hands its keys to the keyboard, as the main window does: shown over
 // the character area on silver in the screen font, copying with Ctrl+C without sending, and
 // left by Enter or Escape with the popup menu attached again.
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QtTest>
+#include <cstdlib>
 
 #include "input/qt/key_map.h"
 #include "input/qt/select_memo.h"
@@ -34,6 +38,7 @@ class SelectMemoTest : public QObject {
 
   private slots:
     void ShowsTheSnapshotCopiesAndLeaves();
+    void EachLineLiesOnItsScreenRow();
 };
 
 void SelectMemoTest::ShowsTheSnapshotCopiesAndLeaves() {
@@ -95,6 +100,45 @@ void SelectMemoTest::ShowsTheSnapshotCopiesAndLeaves() {
         QTest::keyClick(&window, Qt::Key_A, Qt::NoModifier);
         QCOMPARE(f.send.sent, std::string("a"));
     }
+}
+
+// A font taller and wider than the cell (line spacing above the cell's height) still gives
+// 24 lines of the cell's height and columns of its width: the whole screen, nothing to scroll.
+void SelectMemoTest::EachLineLiesOnItsScreenRow() {
+    TerminalFixture f;
+    std::atomic<uint64_t> rx{0}, tx{0};
+    Keyboard keyboard(f.clock, f.term.screen, f.term.pump, f.send, rx, tx);
+    QWidget panel1;
+    const int w = 80 * TerminalFixture::kCellW, h = 24 * TerminalFixture::kCellH;
+    panel1.resize(w, h);
+    QFont screenFont("DejaVu Sans Mono");
+    screenFont.setPixelSize(TerminalFixture::kCellH + 4);
+    QVERIFY(QFontMetrics(screenFont).lineSpacing() > TerminalFixture::kCellH);
+    QtSelectMemo memo(
+        &panel1, [&] { return screenFont; }, [](bool) {});
+    SelectView view(f.term.screen, keyboard, memo);
+    panel1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel1));
+    for (int r = 1; r <= 24; ++r)
+        f.Feed("\x1b[" + std::to_string(r) + ";1Hrow " + std::to_string(r));
+    f.Feed("\x1b[24;75Hend");
+    view.MenuItem3Click();
+
+    QTextDocument* doc = memo.document();
+    QCOMPARE(doc->blockCount(), 24);
+    for (int r = 0; r < 24; ++r) {
+        const QRectF box = doc->documentLayout()->blockBoundingRect(doc->findBlockByNumber(r));
+        QCOMPARE(box.top(), qreal(r * TerminalFixture::kCellH));
+    }
+    QCOMPARE(memo.verticalScrollBar()->maximum(), 0);
+    // The last row's "end" in column 75 stands where the screen has it, in the view's last row.
+    QTextCursor c(doc->findBlockByNumber(23));
+    c.setPosition(c.block().position() + 74);
+    const QRect at = memo.cursorRect(c);
+    QVERIFY2(std::abs(at.left() - 74 * TerminalFixture::kCellW) <= 1,
+             QByteArray::number(at.left()));
+    const int middle = at.center().y();
+    QVERIFY2(middle >= 23 * TerminalFixture::kCellH && middle < h, QByteArray::number(middle));
 }
 
 }  // namespace pelmora
