@@ -16,7 +16,7 @@ PACKAGES=(
   clang clang-format libclang-rt-14-dev
   fonts-dejavu-core
   socat lrzsz
-  xvfb xdotool imagemagick x11-utils
+  xvfb xdotool imagemagick x11-utils x11-xkb-utils strace
   libvterm-dev
   librsvg2-bin desktop-file-utils appstream lintian man-db file dpkg-dev
 )

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QActionGroup>
+#include <QInputMethodEvent>
 #include <QtTest>
 #include <memory>
 #include <string>
@@ -377,6 +378,24 @@ void MainWindowTest::offlineEchoShowsTypedKeysOnTheLocalScreen() {
         for (int x = 8 * w.S().CellWidth; x < 9 * w.S().CellWidth; ++x)
             lit = lit || qGray(shot.pixel(x, y)) > 128;
     QVERIFY(lit);
+
+    // What the input method composes (a dead circumflex and e) is typed as its Latin-1 byte;
+    // a character beyond Latin-1 (the euro sign) types nothing.
+    QVERIFY(f.testAttribute(Qt::WA_InputMethodEnabled));
+    w.S().MoveCursor(1, 1);
+    auto commit = [&](const char* utf8) {
+        QInputMethodEvent composed;
+        composed.setCommitString(QString::fromUtf8(utf8));
+        QCoreApplication::sendEvent(&f, &composed);
+    };
+    commit("\xc3\xaa");
+    QCOMPARE(f.Keys().LastKeyCode, uint8_t(0xEA));
+    QCOMPARE(w.S().CursorCol, 2);
+    commit("\xe2\x82\xac");
+    QCOMPARE(f.Keys().LastKeyCode, uint8_t(0xEA));
+    QCOMPARE(w.S().CursorCol, 2);
+    commit("ab");
+    QCOMPARE(w.Row(1).substr(1, 2), std::string("ab"));
 }
 
 void MainWindowTest::popupMenuOffersConnectOrDisconnectAndClearsAndResets() {
