@@ -246,7 +246,7 @@ void KeyMapTest::LayoutsGiveKeyCodesByPlaceAndCharactersOfTheirOwn() {
     };
     for (const Case& c : cases) {
         TerminalFixture f;
-        f.send.link = kLinkConnected;
+        f.send.link = kConnected;
         std::atomic<uint64_t> rx{0}, tx{0};
         Keyboard keyboard(f.clock, f.term.screen, f.term.pump, f.send, rx, tx);
         Hot hot;
