@@ -5,7 +5,7 @@
 #include <QTextBlockFormat>
 #include <QTextCursor>
 
-#include "terminal/screen.h"
+#include "terminal/screen_size.h"
 
 namespace pelmora {
 
