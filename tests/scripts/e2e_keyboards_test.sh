@@ -49,11 +49,17 @@ e2e_connect
 xdotool windowfocus "$win" 2>/dev/null || true
 sleep 0.3
 
+# A new layout while the program runs; the window reloads its keymap from the server's notice.
+layout() {
+  setxkbmap "$@"
+  sleep 1
+}
+
 expected=""
 expect_rx() {  # printf format of what this step adds; message
   expected+="$1"
   want=$(printf "$expected" | od -An -tx1 | tr -s ' \n' ' ')
-  for _ in $(seq 30); do
+  for _ in $(seq 100); do
     got=$(od -An -tx1 "$work/rx.bin" | tr -s ' \n' ' ')
     [ "$got" = "$want" ] && return 0
     sleep 0.1
@@ -96,28 +102,24 @@ expect_rx '\033[28~' "Shift+F5 released Shift first"
 
 # Cyrillic, switched while the program runs: Ctrl+С is Ctrl+C; the letter itself types
 # nothing (not Latin-1); the digits stay digits.
-setxkbmap ru
-sleep 0.5
+layout ru
 xdotool keydown ctrl key $kC keyup ctrl
 xdotool key --delay 40 $kC $k1
 expect_rx '\x031' "ru: Ctrl+С, С, 1"
 
 # QWERTZ: Ctrl + the Z key (where US has Y) is Ctrl+Z; the key at US Z types y.
-setxkbmap de
-sleep 0.5
+layout de
 xdotool keydown ctrl key 29 keyup ctrl
 xdotool key 52
 expect_rx '\x1ay' "de: Ctrl+Z and y"
 
 # US international: dead acute then e.
-setxkbmap us -variant intl
-sleep 0.5
+layout us -variant intl
 xdotool key --delay 40 48 $kE
 expect_rx '\xe9' "us intl: dead acute then e"
 
 # Alt+wheel: X11 turns it into a horizontal turn; it still sends the cursor keys.
-setxkbmap us
-sleep 0.5
+layout us
 xdotool mousemove --window "$win" 300 200
 xdotool keydown alt click 4 keyup alt
 expect_rx '\033[A' "Alt+wheel up"
@@ -131,22 +133,29 @@ for r in $(seq 1 2 23); do screen+=$(printf '\033[%d;1Hrow%02d row%02d row%02d' 
 printf '%s' "$screen" >"$work/board"
 sleep 0.4
 menu 300 200 Down Down Down Return  # DISCONNECT, LOG to file, select/copy text
-sleep 0.5
-import -window "$win" "$work/memo.png"
-cp "$work/memo.png" "$out_dir/e2e_select_view_full.png"
-echo "screenshot: $out_dir/e2e_select_view_full.png"
 ink() {  # row, first pixel line in the row, lines -> dark pixels where the row's text goes
   convert "$work/memo.png" -crop "$((17 * cw))x${3}+${ox}+$((oy + ($1 - 1) * ch + $2))" +repage \
     -colorspace gray -threshold 50% -negate -format "%[fx:int(mean*w*h)]" info:
 }
-for r in $(seq 1 24); do
-  n=$(ink "$r" 2 $((ch - 4)))
-  if [ $((r % 2)) -eq 1 ]; then
-    [ "$n" -gt 0 ] || fail "the copy view shows nothing on row $r"
-  else
-    [ "$n" -eq 0 ] || fail "the copy view shows text on the empty row $r ($n pixels)"
-  fi
-done
+rows_in_place() {  # text on each odd row, none on the even ones; else says where
+  import -window "$win" "$work/memo.png"
+  local r n
+  for r in $(seq 1 24); do
+    n=$(ink "$r" 2 $((ch - 4)))
+    if [ $((r % 2)) -eq 1 ] && [ "$n" -eq 0 ]; then
+      echo "the copy view shows nothing on row $r" >"$work/rows.txt"
+      return 1
+    fi
+    if [ $((r % 2)) -eq 0 ] && [ "$n" -ne 0 ]; then
+      echo "the copy view shows text on the empty row $r ($n pixels)" >"$work/rows.txt"
+      return 1
+    fi
+  done
+}
+for _ in $(seq 20); do rows_in_place && break; sleep 0.25; done
+cp "$work/memo.png" "$out_dir/e2e_select_view_full.png"
+echo "screenshot: $out_dir/e2e_select_view_full.png"
+rows_in_place || fail "$(cat "$work/rows.txt")"
 xdotool key Return
 sleep 0.3
 expect_rx '' "the copy view sends nothing"
