@@ -9,6 +9,7 @@ check_installed_tree() {
     share/icons/hicolor/scalable/apps/pelmora64.svg
     share/man/man1/pelmora64.1.gz share/man/man1/pelmora-replay.1.gz
     share/doc/pelmora/copyright share/doc/pelmora/changelog.gz
+    share/lintian/overrides/pelmora
   )
   for size in 16 22 24 32 48 64 128 256; do
     files+=("share/icons/hicolor/${size}x${size}/apps/pelmora64.png")
