@@ -206,6 +206,8 @@ void Program::Idle() {
 // ---- Timers ----
 
 void Program::ReceiveTick() {
+    // Also while the "port gone" message is showing: the board's return needs no click.
+    Connection.ReconnectStep();
     if (!Term.pump.Tick()) return;
     RepaintIfChanged();
     RingPendingBell();
@@ -226,6 +228,7 @@ void Program::BytesArrived() {
 }
 
 int32_t Program::ShowDeferredMessage() {
+    Connection.ReconnectStep();  // sees the "port gone" code before it is taken
     return pelmora::Timer4Timer(Link, dialogs_, Transfer.log.SaveDialog1FileName);
 }
 
@@ -365,6 +368,7 @@ bool Program::MouseWheel(ShiftState shift, int delta) {
 void Program::ShutDown() {
     if (destroyed_) return;
     destroyed_ = true;
+    Connection.StopWaiting();
     StopTheTimers();
     StopLogging();
     SaveConfig();

@@ -218,6 +218,10 @@ class Program final : private ProgramFallbacks, private PumpHooks, private Timer
     void Connect(bool fromMenu);  // CONNECT; false: the reconnect hot key
     void Disconnect();
     void ClearOrReset(ClearReset item);
+    // The port given on the command line; baud 0 and an empty frame: the remembered ones.
+    void ConnectTo(const std::string& port, int32_t baud, const std::string& frame) {
+        Connection.ConnectTo(port, baud, frame);
+    }
     // The diagnostics menu: 0 "off", 1 "Rx Data -> console", 2 "VT and GFX codes".
     void SelectDiagnostics(int32_t mode);
     int32_t DiagMode() const { return Trace.DiagMode.load(std::memory_order_acquire); }

@@ -8,9 +8,30 @@ namespace pelmora {
 
 namespace {
 constexpr uint64_t kStuckMs = 300;
+
+// A reconnect by itself asks the user nothing: a port that is back but not ready yet (its
+// permissions not set, another program probing it) is tried again at the next change.
+class QuietDialogs final : public Dialogs {
+  public:
+    void ShowMessage(std::string_view) override {}
+    void ShowError(std::string_view, std::string_view) override {}
+    void ShowWarning(std::string_view, std::string_view) override {}
+    Answer AbortRetryIgnore(std::string_view, std::string_view) override { return Answer::Abort; }
+};
+
+void ForgetRemembered(SerialLink& link) {
+    link.SavedPort.clear();
+    link.SavedBaud = 0;
+    link.SavedFrame = std::string(kDefaultFrame);
+}
+
+// A path is never among the ports the system lists, so it can only have been typed.
+bool IsPath(const std::string& port) {
+    return port.find('/') != std::string::npos;
+}
 }  // namespace
 
-void ConnectCommands::MenuItem1AClick(bool fromMenu) {
+bool ConnectCommands::SerialBusy() {
     const int32_t op = link_.SerialOp.load(std::memory_order_acquire);
     // The heartbeat is read before the clock: a cycle starting in between must not look
     // 2^64 ms old.
@@ -19,28 +40,34 @@ void ConnectCommands::MenuItem1AClick(bool fromMenu) {
     if (now > heartbeat && now - heartbeat > kStuckMs) {
         link_.PostPending(kMsgSerialBusy, {}, op, link_.SerialInRead.load(),
                           link_.SerialInWrite.load(), link_.SerialInDevCheck.load());
-        return;
+        return true;
     }
+    return false;
+}
 
+void ConnectCommands::TakeRememberedValues() {
     if (link_.SavedPort.empty() || link_.SavedBaud == 0) {
         values_ = ConnectDialogValues{};
-        link_.SavedPort.clear();
-        link_.SavedBaud = 0;
-        link_.SavedFrame = std::string(kDefaultFrame);
+        ForgetRemembered(link_);
     } else {
         values_.DialogPort = link_.SavedPort;
         values_.DialogBaud = link_.SavedBaud;
         // A frame text from a damaged configuration would be taken apart past its end.
         values_.DialogFrame =
             WellFormedFrame(link_.SavedFrame) ? link_.SavedFrame : std::string(kDefaultFrame);
+        values_.DialogPortTyped =
+            (openTyped_ && link_.SavedPort == open_.DialogPort) || IsPath(link_.SavedPort);
     }
+}
+
+void ConnectCommands::MenuItem1AClick(bool fromMenu) {
+    if (SerialBusy()) return;
+    TakeRememberedValues();
 
     bool confirmed = false;
     if (!fromMenu && !values_.DialogPort.empty()) {
         // A failed quick reconnect leaves nothing remembered: the next attempt asks.
-        link_.SavedPort.clear();
-        link_.SavedBaud = 0;
-        link_.SavedFrame = std::string(kDefaultFrame);
+        ForgetRemembered(link_);
         confirmed = true;
     } else {
         dialogOpen_ = true;
@@ -52,24 +79,77 @@ void ConnectCommands::MenuItem1AClick(bool fromMenu) {
         dialogOpen_ = false;
     }
     if (!confirmed) return;
+    waiting_ = false;  // the user's own choice from now on
+    Connect();
+}
 
+void ConnectCommands::ConnectTo(const std::string& port, int32_t baud, const std::string& frame) {
+    if (SerialBusy()) return;
+    TakeRememberedValues();
+    values_.DialogPort = port;
+    values_.DialogPortTyped = true;
+    if (baud > 0)
+        values_.DialogBaud = baud;
+    else if (values_.DialogBaud <= 0)
+        values_.DialogBaud = kDefaultBaud;
+    if (!frame.empty()) values_.DialogFrame = frame;
+    waiting_ = false;
+    Connect();
+}
+
+void ConnectCommands::Connect() {
     Frame frame;
     if (!ParseFrame(values_.DialogFrame, frame)) values_.DialogFrame = std::string(kDefaultFrame);
     if (watch_) watch_->WatchFolderOf(values_.DialogPort);
     OpenPort(link_, dialogs_, clock_, values_.DialogPort, values_.DialogBaud, frame.dataBits,
              frame.parity, frame.stopBits, outputPaused_);
+    if (!link_.Connected()) return;
+    open_ = values_;
+    openTyped_ = values_.DialogPortTyped;
+    RaiseDtr();
+}
 
-    if (link_.Connected()) {
-        try {
-            link_.Io().Escape(link_.PortHandle.load(std::memory_order_acquire),
-                              EscapeFunction::SetDtr);
-        } catch (...) {
-        }
+void ConnectCommands::RaiseDtr() {
+    try {
+        link_.Io().Escape(link_.PortHandle.load(std::memory_order_acquire), EscapeFunction::SetDtr);
+    } catch (...) {
     }
 }
 
 void ConnectCommands::MenuItem1BClick() {
+    waiting_ = false;
     if (link_.Connected()) link_.ClosePort();
+}
+
+void ConnectCommands::ReconnectStep() {
+    if (!waiting_) {
+        // Only the serial thread's "port gone" starts a wait: a link the user closed, or one
+        // that failed with its device still there, stays closed.
+        if (!watch_ || link_.Connected() || open_.DialogPort.empty() ||
+            link_.PendingMessage.load(std::memory_order_acquire) != kErrDeviceGone)
+            return;
+        waiting_ = true;
+        tryNow_ = true;
+        watch_->NodesChanged.store(0, std::memory_order_release);
+    }
+    if (link_.Connected()) {  // connected meanwhile by other means
+        waiting_ = false;
+        return;
+    }
+    const bool changed = watch_->NodesChanged.exchange(0, std::memory_order_acq_rel) != 0;
+    if (!changed && !tryNow_) return;
+    tryNow_ = false;
+    // The port's folder may itself have gone and come back (/dev/serial/by-id goes with the
+    // last device in it): the nearest folder that exists is watched.
+    watch_->WatchFolderOf(open_.DialogPort);
+    Frame frame;
+    if (!ParseFrame(open_.DialogFrame, frame)) frame = Frame{};
+    QuietDialogs quiet;
+    OpenPort(link_, quiet, clock_, open_.DialogPort, open_.DialogBaud, frame.dataBits, frame.parity,
+             frame.stopBits, outputPaused_);
+    if (!link_.Connected()) return;
+    waiting_ = false;
+    RaiseDtr();
 }
 
 }  // namespace pelmora

@@ -1,5 +1,6 @@
 // The connect and disconnect commands of the main window: the busy check, the quick
-// reconnect with the remembered settings, the connect dialog, OpenPort, DTR on.
+// reconnect with the remembered settings, the connect dialog, OpenPort, DTR on; the port
+// given at start; and the reconnect by itself when a lost port's device comes back.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,9 @@ struct ConnectDialogValues {
     std::string DialogPort;
     int32_t DialogBaud = 0;
     std::string DialogFrame = std::string(kDefaultFrame);  // exactly 5 characters
+    // In: DialogPort was typed by the user, so the dialog offers it though the system does not
+    // list it. Out: the confirmed port is not one the system listed.
+    bool DialogPortTyped = false;
 };
 
 // Shows the connect dialog (a new one each time); true when the user confirmed it.
@@ -44,12 +48,35 @@ class ConnectCommands {
     void MenuItem1AClick(bool fromMenu);
     void MenuItem1BClick();
 
-    // Optional: the folder of a port given by path gets watched for device changes.
+    // The port given at start, as if chosen in the connect dialog and confirmed. baud 0 and an
+    // empty frame: the remembered ones, else the dialog's defaults.
+    void ConnectTo(const std::string& port, int32_t baud, const std::string& frame);
+
+    // Optional: the folder of a port given by path gets watched for device changes, and a
+    // port whose device went away is watched for until it comes back.
     void SetDeviceWatch(DeviceWatch* watch) { watch_ = watch; }
 
+    // A main-thread tick: a link lost because its device went away starts the watch for the
+    // same port; while it waits, each change of device nodes tries the port again, quietly,
+    // with the same baud rate and frame. Call it before the deferred message is taken.
+    void ReconnectStep();
+    bool WaitingForPort() const { return waiting_; }
+    // No reconnect by itself from now on (the user's own connect or disconnect, shut-down).
+    void StopWaiting() { waiting_ = false; }
+
   private:
+    bool SerialBusy();
+    void TakeRememberedValues();
+    void Connect();
+    void RaiseDtr();
+
     DeviceWatch* watch_ = nullptr;
     ConnectDialogValues values_;
+    // The settings of the connection that is open, or was last open.
+    ConnectDialogValues open_;
+    bool openTyped_ = false;  // the remembered port was typed, so the dialog offers it again
+    bool waiting_ = false;    // for open_'s port to come back
+    bool tryNow_ = false;     // once when the wait starts: the port may be back already
     SerialLink& link_;
     Dialogs& dialogs_;
     Clock& clock_;

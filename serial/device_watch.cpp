@@ -5,7 +5,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cerrno>
 
 namespace pelmora {
 
@@ -34,19 +34,28 @@ DeviceWatch::~DeviceWatch() {
     if (wake_ >= 0) close(wake_);
 }
 
-void DeviceWatch::AddFolder(const std::string& dir) {
-    if (inotify_ < 0 || dir.empty()) return;
-    if (std::find(folders_.begin(), folders_.end(), dir) != folders_.end()) return;
-    if (inotify_add_watch(inotify_, dir.c_str(),
-                          IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF) >=
-        0)
-        folders_.push_back(dir);
+// A folder removed and made again is a new inode that needs a watch of its own; adding the
+// same folder twice is harmless, so every call adds. IN_ATTRIB: udev gives a new node its
+// group and mode after it appears, and only then can a user of that group open it.
+bool DeviceWatch::AddFolder(const std::string& dir) {
+    if (inotify_ < 0 || dir.empty()) return false;
+    return inotify_add_watch(inotify_, dir.c_str(),
+                             IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                 IN_ATTRIB) >= 0;
 }
 
 void DeviceWatch::WatchFolderOf(std::string_view portName) {
-    const size_t slash = portName.rfind('/');
-    if (slash == std::string_view::npos) return;
-    AddFolder(slash == 0 ? "/" : std::string(portName.substr(0, slash)));
+    if (portName.find('/') == std::string_view::npos) return;
+    std::string_view dir = portName;
+    for (;;) {
+        const size_t slash = dir.rfind('/');
+        // A relative path's last folder is the working one.
+        dir = slash == std::string_view::npos ? std::string_view(".")
+              : slash == 0                    ? std::string_view("/")
+                                              : dir.substr(0, slash);
+        if (AddFolder(std::string(dir)) || dir == "/" || dir == ".") return;
+        if (errno != ENOENT && errno != ENOTDIR) return;
+    }
 }
 
 void DeviceWatch::Run() {
@@ -57,7 +66,9 @@ void DeviceWatch::Run() {
         if (fds[1].revents) return;
         bool any = false;
         while (read(inotify_, buf, sizeof buf) > 0) any = true;
-        if (any) deviceChanged_.store(1, std::memory_order_release);
+        if (!any) continue;
+        NodesChanged.store(1, std::memory_order_release);
+        deviceChanged_.store(1, std::memory_order_release);
     }
 }
 

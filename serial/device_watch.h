@@ -22,19 +22,24 @@ class DeviceWatch {
     DeviceWatch(const DeviceWatch&) = delete;
     DeviceWatch& operator=(const DeviceWatch&) = delete;
 
-    // Watches the folder of a port given by path (/dev/serial/by-id/..., a socat link).
-    // Main thread; a short name needs nothing more than /dev.
+    // Watches the folder of a port given by path (/dev/serial/by-id/..., a socat link), or,
+    // while that folder does not exist, the nearest one above it that does: its creation is a
+    // change too, and the next call watches it. Main thread; a short name needs nothing more
+    // than /dev.
     void WatchFolderOf(std::string_view portName);
     bool Ok() const { return inotify_ >= 0; }
 
+    // Raised with deviceChanged at every change; the main thread's wait for a lost port takes
+    // it, so the serial thread's device check and that wait never take each other's news.
+    std::atomic<uint8_t> NodesChanged{0};
+
   private:
-    void AddFolder(const std::string& dir);
+    bool AddFolder(const std::string& dir);
     void Run();
 
     std::atomic<uint8_t>& deviceChanged_;
     int inotify_ = -1;
     int wake_ = -1;  // eventfd that ends the watch thread
-    std::vector<std::string> folders_;
     std::thread thread_;
 };
 

@@ -3,8 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QTimer>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/qt/form1.h"
 #include "app/qt/quit_signals.h"
 #include "diagnostics/qt/console_server_main.h"
@@ -30,8 +35,24 @@ QIcon ProgramIcon() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // With a parameter, the process is the diagnostics console server, before any window.
-    if (argc > 1) return pelmora::RunConsoleServer(argv[1], argv[0]);
+    // The command line is read before any window: the console server, --help, --version and a
+    // mistyped line all end without one.
+    using pelmora::CommandLine;
+    const CommandLine line =
+        pelmora::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), PELMORA_VERSION);
+    switch (line.form) {
+        case CommandLine::Form::ConsoleServer:
+            return pelmora::RunConsoleServer(line.ringName, argv[0]);
+        case CommandLine::Form::Help:
+        case CommandLine::Form::Version:
+            std::fputs(line.text.c_str(), stdout);
+            return std::fflush(stdout) == 0 ? line.exitCode : 1;
+        case CommandLine::Form::Error:
+            std::fprintf(stderr, "%s\n", line.text.c_str());
+            return line.exitCode;
+        case CommandLine::Form::Terminal: break;
+    }
+    // Qt takes its own options (-platform, -display ...) out of argv; ours are read already.
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName("org.pelmora.Pelmora64");
     app.setWindowIcon(ProgramIcon());
@@ -40,5 +61,11 @@ int main(int argc, char** argv) {
     form->show();
     form->activateWindow();
     pelmora::QuitSignals quit(*form);  // log-out, hang-up and Ctrl+C close the window too
+    // A port on the command line connects as soon as the event loop runs, as a confirmed
+    // connect dialog would.
+    if (!line.port.empty())
+        QTimer::singleShot(0, form.get(), [&form, &line] {
+            form->Prog().ConnectTo(line.port, line.baud.value_or(0), line.frame.value_or(""));
+        });
     return app.exec();
 }

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 namespace pelmora {
 
@@ -127,6 +128,8 @@ void TForm3::FormCreate() {
         for (QAction* d : a->menu()->actions())
             if (d->text() == "5" || d->text() == "6") d->setVisible(false);
     }
+    // A port the user typed, and connected to, is offered again though no list shows it.
+    if (values_.DialogPortTyped) typedPort_ = QString::fromStdString(values_.DialogPort);
     FillPorts();
     ComboBox1->setCurrentIndex(0);
     for (const char* b : kBaudList) ComboBox2->addItem(b);
@@ -146,16 +149,17 @@ void TForm3::FormCreate() {
 }
 
 void TForm3::FillPorts() {
-    std::vector<std::string> ports;
-    discovery_.ListSerialPorts(ports);
+    discovery_.ListSerialPorts(listed_);
     ComboBox1->clear();
-    for (const std::string& p : ports) {
+    for (const std::string& p : listed_) {
         ComboBox1->addItem(QString::fromStdString(p));
         const std::string info = discovery_.PortDescription(p);
         if (!info.empty())
             ComboBox1->setItemData(ComboBox1->count() - 1, QString::fromStdString(info),
                                    Qt::ToolTipRole);
     }
+    if (!typedPort_.isEmpty() && ComboBox1->findText(typedPort_, Qt::MatchExactly) < 0)
+        ComboBox1->addItem(typedPort_);
 }
 
 void TForm3::ComboBox1DropDown() {
@@ -215,15 +219,22 @@ bool TForm3::eventFilter(QObject* watched, QEvent* event) {
         portField ? static_cast<QObject*>(ComboBox1) : static_cast<QObject*>(ComboBox2);
     auto* k = static_cast<QKeyEvent*>(event);
     int key = k->key();
+    // Enter while a port name is typed ends there: it must not reach the dialog, where it
+    // would confirm.
+    if (takesText && (key == Qt::Key_Return || key == Qt::Key_Enter)) return true;
     ComboBoxANYKeyDown(sender, key, k->modifiers());
     return key == 0;
 }
 
 void TForm3::keyPressEvent(QKeyEvent* event) {
-    // No default button: Enter confirms only through the combo box rule, Escape does nothing.
+    // No default button, and Escape does nothing. Enter from outside both fields (the fields
+    // have their own rule) confirms as OK does.
     switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
+            event->accept();
+            if (Button2->isEnabled()) Button2->click();
+            return;
         case Qt::Key_Escape: event->accept(); return;
         default: QDialog::keyPressEvent(event);
     }
@@ -259,6 +270,8 @@ void TForm3::Button2Click() {
         return;
     }
     values_.DialogPort = Trimmed(ComboBox1->currentText()).toStdString();
+    values_.DialogPortTyped =
+        std::find(listed_.begin(), listed_.end(), values_.DialogPort) == listed_.end();
     bool ok = false;
     const int baud = Trimmed(ComboBox2->currentText()).toInt(&ok, 10);
     values_.DialogBaud = ok ? baud : kDefaultBaud;

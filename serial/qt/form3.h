@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/host.h"
 #include "serial/connect_command.h"
@@ -71,6 +73,8 @@ class TForm3 final : public QDialog {
 
     ConnectDialogValues& values_;
     const PortDiscovery& discovery_;
+    std::vector<std::string> listed_;  // what the system listed the last time
+    QString typedPort_;                // a typed port offered after them; empty: none
     Clock& clock_;
 };
 

@@ -117,6 +117,50 @@ TEST_F(LinkFixture, AFailedBlockKeepsItsDigitsAndTheNextAttemptAddsSixteenMore) 
     EXPECT_EQ(process.names[0], link.ConsoleRingName);
 }
 
+// The program's one argument is the server's ring only in the form the terminal makes; any
+// other is a port (or a mistake) and must never start a server.
+TEST(ConsoleRingNameRule, OnlyUpperCaseHexInWholeSixteens) {
+    const struct {
+        const char* name;
+        bool ring;
+    } cases[] = {
+        {"0123456789ABCDEF", true},
+        {"0123456789ABCDEF0123456789ABCDEF", true},
+        {"FFFFFFFFFFFFFFFF0000000000000000AAAAAAAAAAAAAAAA", true},
+        {"", false},
+        {"0123456789ABCDE", false},                  // 15 digits
+        {"0123456789ABCDEF0", false},                // 17
+        {"0123456789ABCDEF0123456789ABCDE", false},  // 31
+        {"0123456789abcdef", false},                 // lower case
+        {"0123456789ABCDEG", false},
+        {"/dev/ttyUSB0", false},
+        {"ttyUSB0", false},
+        {"--help", false},
+        {"0123456789ABCDE ", false},
+        {"PelmoraTest12345", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsConsoleRingName(c.name), c.ring) << '"' << c.name << '"';
+    EXPECT_FALSE(IsConsoleRingName(std::string_view("0123456789ABCDE\0", 16)));
+}
+
+// Every name the terminal makes, after any number of failed attempts, passes the rule: the
+// server it starts must be taken for a server.
+TEST_F(LinkFixture, EveryRingNameTheTerminalMakesPassesTheRule) {
+    random.next = 0xF0;  // letters and digits, wrapping past FF
+    memory.fail = SharedMemory::Failure::Create;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        link.SelectMode(1);
+        EXPECT_TRUE(IsConsoleRingName(link.ConsoleRingName)) << link.ConsoleRingName;
+    }
+    memory.fail = SharedMemory::Failure::None;
+    link.SelectMode(2);
+    EXPECT_EQ(link.ConsoleRingName.size(), 64u);
+    EXPECT_TRUE(IsConsoleRingName(link.ConsoleRingName));
+    ASSERT_TRUE(Eventually([&] { return process.Runs() == 1; }));
+    EXPECT_TRUE(IsConsoleRingName(process.names[0]));
+}
+
 TEST_F(LinkFixture, EndingTheTerminalLeavesARunningServerAndStopsTracing) {
     DiagTrace own(time);
     {

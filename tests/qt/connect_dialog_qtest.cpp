@@ -329,6 +329,54 @@ class ConnectDialogTest : public QObject {
         QVERIFY(!paused);
         QVERIFY(dialogs.texts.empty());
     }
+
+    // A typed port is offered by the next dialog, listed after the system's ports, with its
+    // frame; Enter from outside the fields connects to it, not to the first listed port.
+    void aTypedPortIsOfferedAgainAndEnterConnectsIt() {
+        test::PtyPair pty;
+        FakeSys sys;
+        sys.Add("ttyUSB0");
+        FakeClock clock;
+        SerialLink link(clock);
+        test::ScriptedDialogs dialogs;
+        QtConnectDialogRunner runner(clock, sys.dir.path);
+        bool paused = true, dialogOpen = false;
+        ConnectCommands cmd(link, dialogs, clock, runner, paused, dialogOpen);
+        const QString path = QString::fromStdString(pty.slavePath);
+        QTimer::singleShot(0, [&] {
+            auto* f = qobject_cast<TForm3*>(QApplication::activeModalWidget());
+            QVERIFY(f);
+            f->CheckBox1->setChecked(true);
+            f->ComboBox1->setEditText(path);
+            f->MenuItemClick(FindAction(f->PopupMenu1, "2"));
+            f->Button2->click();
+        });
+        cmd.MenuItem1AClick(true);
+        QCOMPARE(link.Link(), kConnected);
+        cmd.MenuItem1BClick();
+        link.SerialHeartbeat.store(clock.NowMs());  // no thread here: keep it looking alive
+
+        QStringList items;
+        QString frame, shown;
+        QTimer::singleShot(0, [&] {
+            auto* f = qobject_cast<TForm3*>(QApplication::activeModalWidget());
+            QVERIFY(f);
+            for (int i = 0; i < f->ComboBox1->count(); ++i) items << f->ComboBox1->itemText(i);
+            shown = f->ComboBox1->currentText();
+            frame = f->Label3->text();
+            f->ComboBox1DropDown();  // a fresh list keeps it too
+            QCOMPARE(f->ComboBox1->currentText(), path);
+            f->setFocus();
+            QTest::keyClick(f, Qt::Key_Return);
+        });
+        cmd.MenuItem1AClick(true);
+        QCOMPARE(items, QStringList({"ttyUSB0", path}));
+        QCOMPARE(shown, path);
+        QCOMPARE(frame, QString("8-N-2"));
+        QCOMPARE(link.Link(), kConnected);
+        QCOMPARE(link.PortName.Load(), pty.slavePath);
+        QVERIFY(dialogs.texts.empty());
+    }
 };
 
 QTEST_MAIN(ConnectDialogTest)
