@@ -162,6 +162,21 @@ struct HandBlock {
     std::string name, file, target, pattern;
 };
 
+// A name of any other form never reaches the server from the command line (the program takes
+// it for a port); the server's own check still refuses it.
+TEST(ServerBlockTest, ANameNotOfTheRingsFormIsRefused) {
+    for (const char* name :
+         {"some-other-block", "0123456789abcdef", "0123456789ABCDE", "../0123456789ABCD"}) {
+        SCOPED_TRACE(name);
+        ServerBlock block;
+        int code = 0;
+        std::string error;
+        EXPECT_FALSE(block.Open(name, ConsoleRing::kBlockSize, code, error));
+        EXPECT_EQ(code, 2);
+        EXPECT_NE(error.find("not a console block name"), std::string::npos) << error;
+    }
+}
+
 // The server opens only the terminal's own blocks, and leaves everything else as it found it.
 TEST_F(ServerProcessTest, TheServerRefusesEveryBlockButTheTerminalsOwn) {
     enum Kind { NoBlock, Sized, Foreign, Link, Fifo, Folder };
@@ -174,11 +189,6 @@ TEST_F(ServerProcessTest, TheServerRefusesEveryBlockButTheTerminalsOwn) {
         int code;
         const char* phrase;
     } cases[] = {
-        {"another program's name", "some-other-block", NoBlock, 0, 0, 2,
-         "not a console block name"},
-        {"lower-case digits", "0123456789abcdef", NoBlock, 0, 0, 2, "not a console block name"},
-        {"15 digits", "0123456789ABCDE", NoBlock, 0, 0, 2, "not a console block name"},
-        {"a path", "../0123456789ABCD", NoBlock, 0, 0, 2, "not a console block name"},
         {"no block", UniqueName(), NoBlock, 0, 0, 1, "No such file"},
         {"twice the size", UniqueName(), Sized, 131072, 0600, 2, "size"},
         {"too small", UniqueName(), Sized, 100, 0600, 2, "size"},
