@@ -1,24 +1,13 @@
 #include "app/program.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "serial/deferred_messages.h"
 #include "serial/device_watch.h"
 #include "serial/serial_thread.h"
-#include "settings/palette_file.h"
 #include "sound/check_thread.h"
 
 namespace pelmora {
-
-namespace {
-// The default palette, with black and white swapped when the settings swap them.
-void UseDefaultColours(Screen& s) {
-    s.Palette = kDefaultPalette;
-    if (s.SwapBW) SwapBlackWhite(s.Palette);
-}
-}  // namespace
 
 std::unique_ptr<DeviceWatch> RunningParts::WatchDevices(std::atomic<uint8_t>& deviceChanged) {
     return std::make_unique<DeviceWatch>(deviceChanged, DeviceWatch::DeviceFolders());
@@ -118,36 +107,26 @@ void Program::NameTheWindow() {
     view_.ApplyCaption(kTitle, kTitle);
 }
 
-// The configuration, else the default palette; then the palette file next to the program.
+// The configuration, else the default palette; then the palette file.
 void Program::LoadSettings() {
-    Screen& s = Term.screen;
-    // A swap read before a damaged line applies to the default palette too, or the next save
-    // would write black and white the wrong way round.
-    if (!config_.LoadConfig(ConfigFilePath, *this)) UseDefaultColours(s);
-    std::error_code ec;
-    if (PaletteFilePath.empty() || !std::filesystem::exists(PaletteFilePath, ec)) return;
-    if (config_.ReadPaletteFile(PaletteFilePath, s.Palette)) {
-        if (s.SwapBW) SwapBlackWhite(s.Palette);  // the file holds the real colours
-    } else {
-        UseDefaultColours(s);
-        dialogs_.ShowMessage(kPaletteFileError);
-    }
+    Settings s = CurrentSettings();
+    config_.Load({ConfigFilePath, PaletteFilePath}, s);
+    TakeSettings(s);
 }
 
 // The cell in the screen font, with the slashed zero and the glyph placement.
 void Program::MeasureTheCell() {
-    Screen& s = Term.screen;
+    Term.Configure(CurrentSettings(), OpenFont());
+}
+
+ScreenFont Program::OpenFont() {
     if (fonts_) {
         const ScreenFont f = fonts_->Open(Font);
         glyphs_ = &f.glyphs;
         textWidth_ = f.textWidth;
         textHeight_ = f.textHeight;
     }
-    // At least a pixel each way, whatever the adjustments.
-    const CellSize cell = CellFromFont(textWidth_, textHeight_, s.CellAdjustW, s.CellAdjustH);
-    Term.Init(cell.w, cell.h, glyphs_);
-    if (s.SlashedZero) s.SetSlashedZero(true);
-    s.ApplyGlyphPlacement();
+    return {*glyphs_, textWidth_, textHeight_};
 }
 
 // A cleared screen, an empty hidden graphics layer, the cursor home.

@@ -34,6 +34,7 @@
 #include "settings/font_choice.h"
 #include "settings/font_description.h"
 #include "settings/settings.h"
+#include "settings/startup_settings.h"
 #include "sound/bell.h"
 #include "sound/sound_player.h"
 #include "terminal/text_layer.h"
@@ -115,18 +116,10 @@ class RunningParts final : public ProgramParts {
 class ConfigStore {
   public:
     virtual ~ConfigStore() = default;
-    // False when nothing was loaded: the settings stand as they are, the palette is the default.
-    virtual bool LoadConfig(const std::string& path, Program& program) = 0;
+    // Start-up's reading into s, which holds the settings in force: the configuration, then
+    // the palette file. False when the configuration was not read whole.
+    virtual bool Load(const StartupPaths& paths, Settings& s) = 0;
     virtual void SaveConfig(const std::string& path, const Program& program) = 0;
-    // The palette file's 16 colour values; false when the file cannot be read.
-    virtual bool ReadPaletteFile(const std::string& path, std::array<ColourValue, 16>& palette) = 0;
-};
-
-// The screen font: its glyphs, and the size of "#" in it that the cell is measured from.
-struct ScreenFont {
-    GlyphRasterizer& glyphs;
-    int textWidth = 0;
-    int textHeight = 0;
 };
 
 // Opens the font a configuration or the font dialog describes.
@@ -321,6 +314,8 @@ class Program final : private ProgramFallbacks, private PumpHooks, private Timer
     void NameTheWindow();
     void LoadSettings();
     void MeasureTheCell();
+    // The screen font the settings describe; the platform's own when it opens no fonts.
+    ScreenFont OpenFont();
     void ClearTheScreen();
     void HideUntilFadeIn();
     void WatchDevices();

@@ -1,7 +1,7 @@
 // The program's settings: gathered for the configuration file and taken from it, the two
 // colour menus, and the screen font dialog's record and its result.
 #include "app/program.h"
-#include "app/screen_settings.h"
+#include "pipeline/screen_settings.h"
 #include "settings/colour_modes.h"
 
 namespace pelmora {
@@ -19,7 +19,7 @@ Settings Program::CurrentSettings() const {
     return s;
 }
 
-// Values only: the cell is measured and the glyph settings applied by the caller.
+// Values only: the terminal's Configure measures the cell and applies the glyph settings.
 void Program::TakeSettings(const Settings& s) {
     Link.SavedPort = s.SavedPort;
     Link.SavedBaud = s.SavedBaud;
@@ -49,21 +49,10 @@ void Program::ApplyFontChoice(const FontChoice& choice) {
     Settings s = CurrentSettings();
     ApplyChoice(choice, s);
     TakeSettings(s);
-    Screen& sc = Term.screen;
-    sc.SetSlashedZero(sc.SlashedZero);  // either way: the dialog may have cleared it
     view_.StopTimers();
-    if (fonts_) {
-        const ScreenFont f = fonts_->Open(Font);
-        glyphs_ = &f.glyphs;
-        textWidth_ = f.textWidth;
-        textHeight_ = f.textHeight;
-    }
-    const CellSize cell = CellFromFont(textWidth_, textHeight_, sc.CellAdjustW, sc.CellAdjustH);
     // New layers; the attributes and the graphics ink stay as they are.
-    sc.Init(cell.w, cell.h, glyphs_);
-    Term.graphics.Resize(kCols * sc.CellWidth, kRows * sc.CellHeight);
-    sc.ApplyGlyphPlacement();
-    Status.Image1Width = kCols * sc.CellWidth;
+    Term.Configure(s, OpenFont());
+    Status.Image1Width = kCols * Term.screen.CellWidth;
     view_.ResizeToCell();
     view_.StartTimers();
     Term.Reset(ResetKind::ClearAndHome);

@@ -10,9 +10,8 @@ class SettingsFiles final : public ConfigStore {
   public:
     explicit SettingsFiles(Dialogs& dialogs) : dialogs_(dialogs) {}
     // Each value read is taken at once, so a damaged line keeps what came before it.
-    bool LoadConfig(const std::string& path, Program& program) override;
+    bool Load(const StartupPaths& paths, Settings& s) override;
     void SaveConfig(const std::string& path, const Program& program) override;
-    bool ReadPaletteFile(const std::string& path, std::array<ColourValue, 16>& palette) override;
 
   private:
     Dialogs& dialogs_;

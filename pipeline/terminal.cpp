@@ -1,5 +1,8 @@
 #include "pipeline/terminal.h"
 
+#include "pipeline/screen_settings.h"
+#include "settings/font_choice.h"
+
 namespace pelmora {
 
 Terminal::Terminal(Clock& clock, RxRing& rx, SendPath& send, Dialogs* dialogs)
@@ -16,6 +19,17 @@ void Terminal::Init(int cellW, int cellH, GlyphRasterizer* rasterizer) {
     screen.Init(cellW, cellH, rasterizer);
     graphics.Resize(kCols * screen.CellWidth, kRows * screen.CellHeight);  // black and hidden
     graphics.ResetInk();
+}
+
+void Terminal::Configure(const Settings& s, const ScreenFont& font) {
+    ApplyScreenSettings(s, screen);
+    // At least a pixel each way, whatever the adjustments.
+    const CellSize cell =
+        CellFromFont(font.textWidth, font.textHeight, s.CellAdjustW, s.CellAdjustH);
+    screen.Init(cell.w, cell.h, &font.glyphs);
+    graphics.Resize(kCols * screen.CellWidth, kRows * screen.CellHeight);
+    screen.SetSlashedZero(s.SlashedZero);
+    screen.ApplyGlyphPlacement();
 }
 
 // Out of line, so every caller runs the one loop the compiler built around the pipeline.

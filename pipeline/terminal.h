@@ -15,10 +15,18 @@
 #include "graphics/graphics_layer.h"
 #include "pipeline/compose.h"
 #include "pipeline/receive_pump.h"
+#include "settings/settings.h"
 #include "terminal/screen.h"
 #include "terminal/vt_filter.h"
 
 namespace pelmora {
+
+// The screen font: its glyphs, and the size of "#" in it that the cell is measured from.
+struct ScreenFont {
+    GlyphRasterizer& glyphs;
+    int textWidth = 0;
+    int textHeight = 0;
+};
 
 class Terminal final {
   public:
@@ -26,6 +34,12 @@ class Terminal final {
 
     // Start-up state at the given cell size, drawing glyphs with the rasterizer.
     void Init(int cellW, int cellH, GlyphRasterizer* rasterizer);
+    // The settings that shape the screen, in the given font: colours and modes, the cell
+    // measured from the font with its adjustments, the slashed zero and the glyph placement.
+    // The layers are made anew (text cleared, graphics black and hidden, cursor home); the
+    // attributes and the graphics ink stay. Start-up, a font change and the replay tool all
+    // come here.
+    void Configure(const Settings& s, const ScreenFont& font);
     // The terminal's part of a reset: screen, escape interpreter and graphics. A full reset
     // also brings back the attributes, modes, scrolling region, mouse reporting and the
     // graphics ink; both kinds clear text and graphics and home the cursor. What lies beyond

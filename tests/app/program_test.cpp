@@ -6,11 +6,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "settings/palette_file.h"
 #include "support/fake_clock.h"
 #include "support/program_fakes.h"
 #include "support/program_rig.h"
@@ -34,8 +36,12 @@ class CountingPump final : public MessagePump {
 // Notes what the shut-down has done by the time the configuration is saved.
 class RecordingConfig final : public ConfigStore {
   public:
-    bool LoadConfig(const std::string& path, Program&) override {
-        loadedFrom = path;
+    explicit RecordingConfig(Dialogs& dialogs) : dialogs_(dialogs) {}
+    // No configuration: the palette file as start-up reads it.
+    bool Load(const StartupPaths& paths, Settings& s) override {
+        loadedFrom = paths.config;
+        UseDefaultPalette(s);
+        if (!paths.palette.empty()) LoadPaletteFile(paths.palette, s.SwapBW, s.Palette, dialogs_);
         return false;
     }
     void SaveConfig(const std::string& path, const Program& p) override {
@@ -45,17 +51,13 @@ class RecordingConfig final : public ConfigStore {
         loggingAtSave = p.Term.screen.Logging;
         if (view) timersRunningAtSave = view->timersRunning;
     }
-    bool ReadPaletteFile(const std::string& /*path*/,
-                         std::array<ColourValue, 16>& palette) override {
-        ++paletteReads;
-        palette[0] = 0x123456;
-        return paletteReadable;
-    }
     const RecordingView* view = nullptr;
     std::string loadedFrom, savedTo;
-    int saves = 0, paletteReads = 0;
-    bool paletteReadable = true;
+    int saves = 0;
     bool portOpenAtSave = false, loggingAtSave = true, timersRunningAtSave = true;
+
+  private:
+    Dialogs& dialogs_;
 };
 
 class RecordingLog final : public LogSink {
@@ -113,7 +115,7 @@ struct ProgramFixture : ::testing::Test, test::ProgramRig {
     void Receive(std::string_view bytes) { PutReceived(bytes); }
 
     CountingPump countingPump;
-    RecordingConfig recording;
+    RecordingConfig recording{dialogs};
     TimedView timed{view, *this};
 };
 
@@ -139,32 +141,29 @@ TEST_F(ProgramFixture, StartUpBuildsTheScreenAroundTheCellAndStaysInvisibleWithT
     EXPECT_TRUE(p.FirstActivation && p.FadeIn && !p.AppActive);
     EXPECT_FALSE(view.timersRunning);
     EXPECT_EQ(dialogs.count, 0);
-    EXPECT_EQ(recording.paletteReads, 0);  // no palette file given
 }
 
 TEST_F(ProgramFixture, APaletteFileIsReadWhenItExistsAndABadOneGivesTheDefaultAndAMessage) {
     const std::string path = test::ScratchPath("program_test.pal");
+    std::string good = "0x123456 black\n";
+    for (int i = 1; i < 16; ++i) good += "0x000000\n";
     struct Case {
         bool exists;
-        bool readable;
-        int reads;
+        std::string text;
         ColourValue colour0;
         int messages;
     };
     const Case cases[] = {
-        {false, true, 0, kDefaultPalette[0], 0},
-        {true, true, 1, 0x123456, 0},
-        {true, false, 1, kDefaultPalette[0], 1},
+        {false, "", kDefaultPalette[0], 0},
+        {true, good, 0x123456, 0},
+        {true, "0x123456\n", kDefaultPalette[0], 1},  // cut short
     };
     for (const Case& c : cases) {
         std::filesystem::remove(path);
-        if (c.exists) std::fclose(std::fopen(path.c_str(), "w"));
-        recording.paletteReads = 0;
-        recording.paletteReadable = c.readable;
+        if (c.exists) std::ofstream(path, std::ios::binary) << c.text;
         dialogs = RecordingDialogs{};
         Make(path).StartUp();
-        SCOPED_TRACE(testing::Message() << "exists " << c.exists << " readable " << c.readable);
-        EXPECT_EQ(recording.paletteReads, c.reads);
+        SCOPED_TRACE(testing::Message() << "exists " << c.exists << " text " << c.text);
         EXPECT_EQ(program->Term.screen.Palette[0], c.colour0);
         EXPECT_EQ(dialogs.count, c.messages);
         if (c.messages) {

@@ -25,7 +25,7 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"settings",    {"core"}},
     {"sound",       {"core"}},
     {"diagnostics", {"core"}},
-    {"pipeline",    {"core", "terminal", "graphics", "diagnostics"}},
+    {"pipeline",    {"core", "terminal", "graphics", "settings", "diagnostics"}},
     {"transfers",   {"core", "terminal", "graphics", "serial", "settings", "diagnostics", "pipeline"}},
     {"input",       {"core", "terminal", "graphics", "serial", "settings", "diagnostics", "pipeline"}},
     {"app",         {"core", "terminal", "graphics", "serial", "settings", "sound", "diagnostics",

@@ -31,13 +31,15 @@ using test::TestParts;
 // Counts the saves, noting whether the timers had stopped by then.
 class CountingConfig final : public ConfigStore {
   public:
-    bool LoadConfig(const std::string&, Program&) override { return false; }
+    bool Load(const StartupPaths&, Settings& s) override {
+        UseDefaultPalette(s);
+        return false;
+    }
     void SaveConfig(const std::string& path, const Program&) override {
         ++saves;
         savedTo = path;
         timersStoppedAtSave = form && !form->Timer1.isActive() && !form->Timer4.isActive();
     }
-    bool ReadPaletteFile(const std::string&, std::array<ColourValue, 16>&) override { return true; }
     const TForm1* form = nullptr;
     int saves = 0;
     std::string savedTo;

@@ -35,9 +35,11 @@ class TestParts final : public ProgramParts {
 // Loads nothing and saves nothing: every run starts from the same settings.
 class NoConfigFiles final : public ConfigStore {
   public:
-    bool LoadConfig(const std::string&, Program&) override { return false; }
+    bool Load(const StartupPaths&, Settings& s) override {
+        UseDefaultPalette(s);
+        return false;
+    }
     void SaveConfig(const std::string&, const Program&) override {}
-    bool ReadPaletteFile(const std::string&, std::array<ColourValue, 16>&) override { return true; }
 };
 
 class SilentPlayer final : public SoundPlayer {

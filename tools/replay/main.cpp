@@ -21,7 +21,6 @@
 
 #include "app/program.h"
 #include "app/qt/qt_screen_fonts.h"
-#include "app/screen_settings.h"
 #include "app/settings_files.h"
 #include "bench/feed_painting.h"
 #include "core/host.h"
@@ -182,28 +181,12 @@ bool SavePictures(Terminal& term, const Options& opt) {
 class ReadOnlySettings final : public ConfigStore {
   public:
     explicit ReadOnlySettings(Dialogs& dialogs) : files_(dialogs) {}
-    bool LoadConfig(const std::string& path, Program& p) override {
-        return !path.empty() && files_.LoadConfig(path, p);
-    }
+    bool Load(const StartupPaths& paths, Settings& s) override { return files_.Load(paths, s); }
     void SaveConfig(const std::string&, const Program&) override {}
-    bool ReadPaletteFile(const std::string& path, std::array<ColourValue, 16>& pal) override {
-        return files_.ReadPaletteFile(path, pal);
-    }
 
   private:
     SettingsFiles files_;
 };
-
-// The screen as start-up builds it from the settings: font, cell, glyph placement, slashed
-// zero, colours and modes.
-void InitTerminal(Terminal& term, const Settings& s, QtScreenFonts& fonts) {
-    ApplyScreenSettings(s, term.screen);
-    const ScreenFont f = fonts.Open(s.Font);
-    const CellSize cell = CellFromFont(f.textWidth, f.textHeight, s.CellAdjustW, s.CellAdjustH);
-    term.Init(cell.w, cell.h, &f.glyphs);
-    if (s.SlashedZero) term.screen.SetSlashedZero(true);
-    term.screen.ApplyGlyphPlacement();
-}
 
 // A headless program has nothing to ask: no connect dialog, no keys held.
 class NoConnectDialog final : public ConnectDialogRunner {
@@ -573,7 +556,7 @@ int main(int argc, char** argv) {
     Terminal term(clock, *rx, send, &dialogs);
     Settings settings;
     LoadStartupSettings({opt.config, opt.palette}, settings, dialogs);
-    InitTerminal(term, settings, fonts);
+    term.Configure(settings, fonts.Open(settings.Font));
     term.screen.RxOverload = opt.noPaint;
 
     if (opt.bench) return RunBench(term, capture);

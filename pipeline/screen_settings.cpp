@@ -1,4 +1,4 @@
-#include "app/screen_settings.h"
+#include "pipeline/screen_settings.h"
 
 namespace pelmora {
 
