@@ -28,8 +28,8 @@ void CheckRanges(const Settings& s) {
     Check(s.Font.Chosen() >= 1 && s.Font.Chosen() <= kMaxFontUnits);
     Check(s.Font.name.size() <= 4 * kMaxFontName);
     Check(s.SavedFrame.size() <= 4 * 5);
-    Check(Bounded(s.CellAdjustW) && Bounded(s.CellAdjustH) && Bounded(s.GlyphOffsetX) &&
-          Bounded(s.GlyphOffsetY));
+    Check(Bounded(s.Tuning.CellAdjustW) && Bounded(s.Tuning.CellAdjustH) &&
+          Bounded(s.Tuning.GlyphOffsetX) && Bounded(s.Tuning.GlyphOffsetY));
     for (ColourValue c : s.Palette) Check(c <= kWhiteColour);
 }
 

@@ -3,13 +3,7 @@
 namespace pelmora {
 
 void ApplyScreenSettings(const Settings& s, Screen& sc) {
-    sc.CellAdjustW = s.CellAdjustW;
-    sc.CellAdjustH = s.CellAdjustH;
-    sc.GlyphOffsetX = s.GlyphOffsetX;
-    sc.GlyphOffsetY = s.GlyphOffsetY;
-    sc.GlyphCentreX = s.GlyphCentreX;
-    sc.GlyphCentreY = s.GlyphCentreY;
-    sc.SlashedZero = s.SlashedZero;
+    sc.Tuning = s.Tuning;
     sc.DefaultFore = s.DefaultFore;
     sc.Attributes.ForeColour = s.ForeColour;
     sc.SwapBW = s.SwapBW;  // the palette below is already swapped
@@ -18,13 +12,7 @@ void ApplyScreenSettings(const Settings& s, Screen& sc) {
 }
 
 void GatherScreenSettings(const Screen& sc, Settings& s) {
-    s.CellAdjustW = sc.CellAdjustW;
-    s.CellAdjustH = sc.CellAdjustH;
-    s.GlyphOffsetX = sc.GlyphOffsetX;
-    s.GlyphOffsetY = sc.GlyphOffsetY;
-    s.GlyphCentreX = sc.GlyphCentreX;
-    s.GlyphCentreY = sc.GlyphCentreY;
-    s.SlashedZero = sc.SlashedZero;
+    s.Tuning = sc.Tuning;
     s.DefaultFore = sc.DefaultFore;
     s.ForeColour = sc.Attributes.ForeColour;
     s.SwapBW = sc.SwapBW;

@@ -25,10 +25,10 @@ void Terminal::Configure(const Settings& s, const ScreenFont& font) {
     ApplyScreenSettings(s, screen);
     // At least a pixel each way, whatever the adjustments.
     const CellSize cell =
-        CellFromFont(font.textWidth, font.textHeight, s.CellAdjustW, s.CellAdjustH);
+        CellFromFont(font.textWidth, font.textHeight, s.Tuning.CellAdjustW, s.Tuning.CellAdjustH);
     screen.Init(cell.w, cell.h, &font.glyphs);
     graphics.Resize(kCols * screen.CellWidth, kRows * screen.CellHeight);
-    screen.SetSlashedZero(s.SlashedZero);
+    screen.SetSlashedZero(s.Tuning.SlashedZero);
     screen.ApplyGlyphPlacement();
 }
 

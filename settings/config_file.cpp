@@ -198,12 +198,12 @@ bool LoadConfigText(std::string_view text, Settings& s) {
     else
         s.Font.SetHeight(height);
 
-    if (!ReadInt(in, s.CellAdjustW, -kMaxCellTuning, kMaxCellTuning)) return false;
-    if (!ReadInt(in, s.CellAdjustH, -kMaxCellTuning, kMaxCellTuning)) return false;
-    if (!ReadInt(in, s.GlyphOffsetX, -kMaxCellTuning, kMaxCellTuning)) return false;
-    if (!ReadInt(in, s.GlyphOffsetY, -kMaxCellTuning, kMaxCellTuning)) return false;
-    if (!ReadFlag(in, s.GlyphCentreX) || !ReadFlag(in, s.GlyphCentreY) ||
-        !ReadFlag(in, s.SlashedZero))
+    if (!ReadInt(in, s.Tuning.CellAdjustW, -kMaxCellTuning, kMaxCellTuning)) return false;
+    if (!ReadInt(in, s.Tuning.CellAdjustH, -kMaxCellTuning, kMaxCellTuning)) return false;
+    if (!ReadInt(in, s.Tuning.GlyphOffsetX, -kMaxCellTuning, kMaxCellTuning)) return false;
+    if (!ReadInt(in, s.Tuning.GlyphOffsetY, -kMaxCellTuning, kMaxCellTuning)) return false;
+    if (!ReadFlag(in, s.Tuning.GlyphCentreX) || !ReadFlag(in, s.Tuning.GlyphCentreY) ||
+        !ReadFlag(in, s.Tuning.SlashedZero))
         return false;
 
     int32_t n;
@@ -248,13 +248,13 @@ std::string ConfigText(const Settings& s) {
     out += Line(OneLine(s.Font.name));
     out += Line(s.Font.size);
     out += Line(s.Font.height);
-    out += Line(s.CellAdjustW);
-    out += Line(s.CellAdjustH);
-    out += Line(s.GlyphOffsetX);
-    out += Line(s.GlyphOffsetY);
-    out += Line(s.GlyphCentreX ? 1 : 0);
-    out += Line(s.GlyphCentreY ? 1 : 0);
-    out += Line(s.SlashedZero ? 1 : 0);
+    out += Line(s.Tuning.CellAdjustW);
+    out += Line(s.Tuning.CellAdjustH);
+    out += Line(s.Tuning.GlyphOffsetX);
+    out += Line(s.Tuning.GlyphOffsetY);
+    out += Line(s.Tuning.GlyphCentreX ? 1 : 0);
+    out += Line(s.Tuning.GlyphCentreY ? 1 : 0);
+    out += Line(s.Tuning.SlashedZero ? 1 : 0);
     out += Line(s.SwapBW ? 8 : s.DefaultFore);
     out += Line(s.DimMode);
     out += Line(s.BellVolume);

@@ -13,13 +13,7 @@ FontChoice ChoiceFromSettings(const Settings& s, int32_t largestW, int32_t large
     c.name = std::string(CutCharacters(s.Font.name, 255));
     c.pixelHeight = s.Font.height;
     c.pointSize = s.Font.size;
-    c.CellAdjustW = s.CellAdjustW;
-    c.CellAdjustH = s.CellAdjustH;
-    c.GlyphOffsetX = s.GlyphOffsetX;
-    c.GlyphOffsetY = s.GlyphOffsetY;
-    c.GlyphCentreX = s.GlyphCentreX;
-    c.GlyphCentreY = s.GlyphCentreY;
-    c.SlashedZero = s.SlashedZero;
+    c.Tuning = s.Tuning;
     c.largestCellWidth = largestW;
     c.largestCellHeight = largestH;
     return c;
@@ -31,13 +25,7 @@ void ApplyChoice(const FontChoice& c, Settings& s) {
         s.Font.SetSize(c.pointSize);
     else
         s.Font.SetHeight(c.pixelHeight);
-    s.CellAdjustW = c.CellAdjustW;
-    s.CellAdjustH = c.CellAdjustH;
-    s.GlyphOffsetX = c.GlyphOffsetX;
-    s.GlyphOffsetY = c.GlyphOffsetY;
-    s.GlyphCentreX = c.GlyphCentreX;
-    s.GlyphCentreY = c.GlyphCentreY;
-    s.SlashedZero = c.SlashedZero;
+    s.Tuning = c.Tuning;
 }
 
 bool IsFixedPitch(TextMeasure& m) {

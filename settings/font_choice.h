@@ -16,13 +16,7 @@ struct FontChoice {
     std::string name;  // at most 255 characters
     int32_t pixelHeight = 0;
     int32_t pointSize = 0;
-    int32_t CellAdjustW = 0;
-    int32_t CellAdjustH = 0;
-    int32_t GlyphOffsetX = 0;
-    int32_t GlyphOffsetY = 0;
-    bool GlyphCentreX = false;
-    bool GlyphCentreY = false;
-    bool SlashedZero = false;
+    CellTuning Tuning;
     int32_t largestCellWidth = 0;  // read only for the dialog
     int32_t largestCellHeight = 0;
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/cell_tuning.h"
 #include "core/palette.h"
 #include "settings/font_description.h"
 
@@ -17,13 +18,7 @@ struct Settings {
 
     // Screen font and cell tuning.
     FontDescription Font;
-    int32_t CellAdjustW = 0;
-    int32_t CellAdjustH = 0;
-    int32_t GlyphOffsetX = 0;
-    int32_t GlyphOffsetY = 0;
-    bool GlyphCentreX = false;
-    bool GlyphCentreY = false;
-    bool SlashedZero = false;
+    CellTuning Tuning;
 
     // Colour modes. The menu items are the ticked entries of the two radio groups: 1..8 of
     // "font colour" (8 = "swap B/W"), 0..2 of "dimmable text".

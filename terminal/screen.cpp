@@ -27,7 +27,8 @@ void Screen::Init(int cellW, int cellH, GlyphRasterizer* rasterizer) {
 }
 
 void Screen::ApplyGlyphPlacement() {
-    grid_.SetPlacement(GlyphPlacement{GlyphOffsetX, GlyphOffsetY, GlyphCentreX, GlyphCentreY});
+    grid_.SetPlacement(GlyphPlacement{Tuning.GlyphOffsetX, Tuning.GlyphOffsetY,
+                                      Tuning.GlyphCentreX, Tuning.GlyphCentreY});
 }
 
 void Screen::SetSwapBW(bool on) {
@@ -38,7 +39,7 @@ void Screen::SetSwapBW(bool on) {
 }
 
 void Screen::SetSlashedZero(bool on) {
-    SlashedZero = on;
+    Tuning.SlashedZero = on;
     GlyphMap['0'] = on ? kSlashedZeroGlyph : u'0';
 }
 

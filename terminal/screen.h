@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/bitmap.h"
+#include "core/cell_tuning.h"
 #include "core/host.h"
 #include "core/palette.h"
 #include "terminal/glyph_map.h"
@@ -131,14 +132,8 @@ class Screen {
     int DimMode = 0;
     int CellWidth = 8;
     int CellHeight = 16;
-    int CellAdjustW = 0;
-    int CellAdjustH = 0;
-    int GlyphOffsetX = 0;
-    int GlyphOffsetY = 0;
-    bool GlyphCentreX = false;
-    bool GlyphCentreY = false;
+    CellTuning Tuning;  // its SlashedZero is what GlyphMap shows (SetSlashedZero)
     GlyphTable GlyphMap = DefaultGlyphMap();
-    bool SlashedZero = false;
 
     bool RxOverload = false;
     uint8_t LastOutChar = 0;

@@ -263,13 +263,13 @@ void TForm4::FormActivate() {
         SetLabelColour(Label2, &yellow);
     } else {
         if (sized) SetSize(SizeFromFont(choice_.pixelHeight, choice_.pointSize));
-        SpinEditW->setValue(choice_.CellAdjustW);
-        SpinEditH->setValue(choice_.CellAdjustH);
-        SpinEditX->setValue(choice_.GlyphOffsetX);
-        SpinEditY->setValue(choice_.GlyphOffsetY);
-        CheckBox2->setChecked(choice_.GlyphCentreX);
-        CheckBox3->setChecked(choice_.GlyphCentreY);
-        CheckBox1->setChecked(choice_.SlashedZero);
+        SpinEditW->setValue(choice_.Tuning.CellAdjustW);
+        SpinEditH->setValue(choice_.Tuning.CellAdjustH);
+        SpinEditX->setValue(choice_.Tuning.GlyphOffsetX);
+        SpinEditY->setValue(choice_.Tuning.GlyphOffsetY);
+        CheckBox2->setChecked(choice_.Tuning.GlyphCentreX);
+        CheckBox3->setChecked(choice_.Tuning.GlyphCentreY);
+        CheckBox1->setChecked(choice_.Tuning.SlashedZero);
         ListBox1->setCurrentItem(found.first());
     }
 
@@ -436,13 +436,13 @@ void TForm4::Button2Click() {
     choice_.name = f.name;
     choice_.pixelHeight = f.height;
     choice_.pointSize = f.size;
-    choice_.CellAdjustW = SpinEditW->value();
-    choice_.CellAdjustH = SpinEditH->value();
-    choice_.GlyphOffsetX = SpinEditX->value();
-    choice_.GlyphOffsetY = SpinEditY->value();
-    choice_.GlyphCentreX = CheckBox2->isChecked();
-    choice_.GlyphCentreY = CheckBox3->isChecked();
-    choice_.SlashedZero = CheckBox1->isChecked();
+    choice_.Tuning.CellAdjustW = SpinEditW->value();
+    choice_.Tuning.CellAdjustH = SpinEditH->value();
+    choice_.Tuning.GlyphOffsetX = SpinEditX->value();
+    choice_.Tuning.GlyphOffsetY = SpinEditY->value();
+    choice_.Tuning.GlyphCentreX = CheckBox2->isChecked();
+    choice_.Tuning.GlyphCentreY = CheckBox3->isChecked();
+    choice_.Tuning.SlashedZero = CheckBox1->isChecked();
     accept();
 }
 

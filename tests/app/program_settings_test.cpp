@@ -81,8 +81,8 @@ FontChoice Choice(Program& p, int pixels, int adjustW = 0, int adjustH = 0) {
     c.name = "Mono";
     c.pixelHeight = pixels;
     c.pointSize = -PixelsToPoints(pixels, kScreenDpi);
-    c.CellAdjustW = adjustW;
-    c.CellAdjustH = adjustH;
+    c.Tuning.CellAdjustW = adjustW;
+    c.Tuning.CellAdjustH = adjustH;
     return c;
 }
 
@@ -108,8 +108,8 @@ TEST_F(ProgramSettings, ARestartBringsBackFontColoursModesAndPalette) {
         p.Link.SavedPort = "/dev/ttyUSB3";
         p.Bell.BellVolume = 70;
         FontChoice c = Choice(p, 20, 2, -1);
-        c.SlashedZero = true;
-        c.GlyphCentreX = true;
+        c.Tuning.SlashedZero = true;
+        c.Tuning.GlyphCentreX = true;
         p.ApplyFontChoice(c);
     }
     Session again(config);
@@ -131,7 +131,7 @@ TEST_F(ProgramSettings, ARestartBringsBackFontColoursModesAndPalette) {
     EXPECT_EQ(s.CellWidth, 10 + 2);
     EXPECT_EQ(s.CellHeight, 20 - 1);
     EXPECT_EQ(s.GlyphMap['0'], kSlashedZeroGlyph);
-    EXPECT_TRUE(s.GlyphCentreX);
+    EXPECT_TRUE(s.Tuning.GlyphCentreX);
     EXPECT_EQ(p.Term.graphics.bitmap.width, kCols * 12);
 }
 
@@ -208,7 +208,7 @@ TEST_F(ProgramSettings, NewFontRebuildsTheScreenAroundItsCellKeepingTheAttribute
     p.Term.graphics.Visible = true;
     r.view.calls.clear();
     FontChoice c = Choice(p, 24);
-    c.SlashedZero = true;
+    c.Tuning.SlashedZero = true;
     p.ApplyFontChoice(c);
     EXPECT_EQ(r.view.calls,
               (std::vector<std::string>{"StopTimers", "ResizeToCell", "StartTimers"}));
@@ -226,8 +226,8 @@ TEST_F(ProgramSettings, NewFontRebuildsTheScreenAroundItsCellKeepingTheAttribute
     EXPECT_EQ(s.GlyphMap['0'], kSlashedZeroGlyph);
     EXPECT_EQ(p.Term.Compose().width, kCols * 12);
 
-    c.SlashedZero = false;
-    c.CellAdjustH = -39;  // a cell that would have no height
+    c.Tuning.SlashedZero = false;
+    c.Tuning.CellAdjustH = -39;  // a cell that would have no height
     c.pixelHeight = 8;
     p.ApplyFontChoice(c);
     EXPECT_EQ(s.GlyphMap['0'], u'0');

@@ -129,8 +129,8 @@ TEST_F(ProgramFixture, StartUpBuildsTheScreenAroundTheCellAndStaysInvisibleWithT
     EXPECT_EQ(view.title, "Pelmora64");
     EXPECT_EQ(recording.loadedFrom, "/nowhere/Pelmora64.cfg");
     EXPECT_EQ(s.Palette, kDefaultPalette);  // nothing loaded
-    EXPECT_EQ(s.CellWidth, kCharW + s.CellAdjustW);
-    EXPECT_EQ(s.CellHeight, kCharH + s.CellAdjustH);
+    EXPECT_EQ(s.CellWidth, kCharW + s.Tuning.CellAdjustW);
+    EXPECT_EQ(s.CellHeight, kCharH + s.Tuning.CellAdjustH);
     EXPECT_EQ(p.Term.graphics.bitmap.width, kCols * s.CellWidth);
     EXPECT_EQ(p.Status.Image1Width, kCols * s.CellWidth);
     EXPECT_EQ(s.CursorCol, 1);

@@ -58,8 +58,8 @@ class GlyphsTest : public QObject {
     void glyphsNeverLeaveTheirCell() {
         Rig r;
         // Full blocks pushed right and down, and bold wide letters: neighbours stay black.
-        r.term.screen.GlyphOffsetX = 5;
-        r.term.screen.GlyphOffsetY = 7;
+        r.term.screen.Tuning.GlyphOffsetX = 5;
+        r.term.screen.Tuning.GlyphOffsetY = 7;
         r.term.screen.ApplyGlyphPlacement();
         r.Feed("\xdb\x1b[2;1H\x1b[1mW@M");
         QCOMPARE(r.Count(2, 1, Rgb(0, 0, 0)), r.Area());
@@ -82,8 +82,8 @@ class GlyphsTest : public QObject {
 
     void centringPlacesTheGlyphInTheMiddle() {
         Rig r;
-        r.term.screen.GlyphCentreX = true;
-        r.term.screen.GlyphCentreY = true;
+        r.term.screen.Tuning.GlyphCentreX = true;
+        r.term.screen.Tuning.GlyphCentreY = true;
         r.term.screen.ApplyGlyphPlacement();
         r.Feed(".");
         const TextLayer& l = r.term.screen.Layer();

@@ -304,7 +304,7 @@ class SettingsDialogsTest : public QObject {
         r.form.Button2->click();
         QCOMPARE(r.dialogs.log, std::string());
         QCOMPARE(r.form.result(), int(QDialog::Accepted));
-        QCOMPARE(r.choice.CellAdjustW, 40 - w);
+        QCOMPARE(r.choice.Tuning.CellAdjustW, 40 - w);
     }
 
     void autoCentringDisablesTheOffsetAndIgnoresIt() {
@@ -333,7 +333,7 @@ class SettingsDialogsTest : public QObject {
         QCOMPARE(r.glyphs['0'], u'0');
         r.form.Button1->click();
         QCOMPARE(r.form.result(), int(QDialog::Rejected));
-        QVERIFY(!r.choice.SlashedZero);
+        QVERIFY(!r.choice.Tuning.SlashedZero);
 
         FontRig ok(MonoChoice(12));
         ok.form.FormActivate();
@@ -342,10 +342,10 @@ class SettingsDialogsTest : public QObject {
         ok.form.SpinEditH->setValue(2);
         ok.form.Button2->click();
         QCOMPARE(ok.form.result(), int(QDialog::Accepted));
-        QVERIFY(ok.choice.SlashedZero);
-        QVERIFY(ok.choice.GlyphCentreY);
-        QVERIFY(!ok.choice.GlyphCentreX);
-        QCOMPARE(ok.choice.CellAdjustH, 2);
+        QVERIFY(ok.choice.Tuning.SlashedZero);
+        QVERIFY(ok.choice.Tuning.GlyphCentreY);
+        QVERIFY(!ok.choice.Tuning.GlyphCentreX);
+        QCOMPARE(ok.choice.Tuning.CellAdjustH, 2);
         QCOMPARE(ok.choice.name, std::string(kMono));
         QCOMPARE(ok.choice.pointSize, 12);
         QCOMPARE(ok.choice.pixelHeight, -16);

@@ -30,13 +30,13 @@ Settings Sample() {
     s.SavedFrame = "7-E-2";
     s.Font.name = "DejaVu Sans Mono";
     s.Font.SetSize(12);
-    s.CellAdjustW = 2;
-    s.CellAdjustH = -3;
-    s.GlyphOffsetX = 1;
-    s.GlyphOffsetY = -2;
-    s.GlyphCentreX = true;
-    s.GlyphCentreY = false;
-    s.SlashedZero = true;
+    s.Tuning.CellAdjustW = 2;
+    s.Tuning.CellAdjustH = -3;
+    s.Tuning.GlyphOffsetX = 1;
+    s.Tuning.GlyphOffsetY = -2;
+    s.Tuning.GlyphCentreX = true;
+    s.Tuning.GlyphCentreY = false;
+    s.Tuning.SlashedZero = true;
     s.FontColourItem = s.DefaultFore = s.ForeColour = 3;
     s.DimItem = s.DimMode = 2;
     s.BellVolume = 80;
@@ -134,13 +134,13 @@ TEST(LoadConfig, RoundTripRestoresEverySetting) {
         EXPECT_EQ(read.Font, written.Font);
         EXPECT_EQ(read.Font.ByPoints(), !byPixels);
         EXPECT_EQ(read.Font.Chosen(), byPixels ? 16 : 12);
-        EXPECT_EQ(read.CellAdjustW, 2);
-        EXPECT_EQ(read.CellAdjustH, -3);
-        EXPECT_EQ(read.GlyphOffsetX, 1);
-        EXPECT_EQ(read.GlyphOffsetY, -2);
-        EXPECT_TRUE(read.GlyphCentreX);
-        EXPECT_FALSE(read.GlyphCentreY);
-        EXPECT_TRUE(read.SlashedZero);
+        EXPECT_EQ(read.Tuning.CellAdjustW, 2);
+        EXPECT_EQ(read.Tuning.CellAdjustH, -3);
+        EXPECT_EQ(read.Tuning.GlyphOffsetX, 1);
+        EXPECT_EQ(read.Tuning.GlyphOffsetY, -2);
+        EXPECT_TRUE(read.Tuning.GlyphCentreX);
+        EXPECT_FALSE(read.Tuning.GlyphCentreY);
+        EXPECT_TRUE(read.Tuning.SlashedZero);
         EXPECT_EQ(read.FontColourItem, 3);
         EXPECT_EQ(read.DefaultFore, 3);
         EXPECT_EQ(read.ForeColour, 3);
@@ -207,10 +207,10 @@ TEST(LoadConfig, FileEndingAfterLine17KeepsAllButThePalette) {
 TEST(LoadConfig, StopsAtTheFirstDamagedLineKeepingWhatCameBefore) {
     Settings s;
     EXPECT_FALSE(LoadConfigText(SampleWith(9, "three"), s));
-    EXPECT_EQ(s.CellAdjustW, 2);   // line 8, before the damage
-    EXPECT_EQ(s.CellAdjustH, 0);   // line 9 itself
-    EXPECT_EQ(s.GlyphOffsetX, 0);  // after it
-    EXPECT_FALSE(s.SlashedZero);
+    EXPECT_EQ(s.Tuning.CellAdjustW, 2);   // line 8, before the damage
+    EXPECT_EQ(s.Tuning.CellAdjustH, 0);   // line 9 itself
+    EXPECT_EQ(s.Tuning.GlyphOffsetX, 0);  // after it
+    EXPECT_FALSE(s.Tuning.SlashedZero);
     EXPECT_EQ(s.BellVolume, 50);
 
     Settings p;
@@ -290,11 +290,11 @@ TEST(LoadConfig, ClampsRangesAndTakesLowestBits) {
         {16, "5", [](const Settings& s) { return s.DimMode; }, 0},
         {16, "1", [](const Settings& s) { return s.DimMode; }, 1},
         {16, "5", [](const Settings& s) { return s.DimItem; }, 0},
-        {12, "3", [](const Settings& s) { return int(s.GlyphCentreX); }, 1},
-        {13, "3", [](const Settings& s) { return int(s.GlyphCentreY); }, 1},
-        {14, "3", [](const Settings& s) { return int(s.SlashedZero); }, 1},
-        {14, "2", [](const Settings& s) { return int(s.SlashedZero); }, 0},
-        {12, "-1", [](const Settings& s) { return int(s.GlyphCentreX); }, 1},
+        {12, "3", [](const Settings& s) { return int(s.Tuning.GlyphCentreX); }, 1},
+        {13, "3", [](const Settings& s) { return int(s.Tuning.GlyphCentreY); }, 1},
+        {14, "3", [](const Settings& s) { return int(s.Tuning.SlashedZero); }, 1},
+        {14, "2", [](const Settings& s) { return int(s.Tuning.SlashedZero); }, 0},
+        {12, "-1", [](const Settings& s) { return int(s.Tuning.GlyphCentreX); }, 1},
     };
     for (const Case& c : cases) {
         Settings s;

@@ -182,10 +182,10 @@ TEST(FontChoiceRecord, CarriesTheSettingsBothWays) {
     Settings s;
     s.Font.name = "Mono";
     s.Font.SetHeight(20);
-    s.CellAdjustW = -1;
-    s.GlyphOffsetY = 3;
-    s.GlyphCentreX = true;
-    s.SlashedZero = true;
+    s.Tuning.CellAdjustW = -1;
+    s.Tuning.GlyphOffsetY = 3;
+    s.Tuning.GlyphCentreX = true;
+    s.Tuning.SlashedZero = true;
     FontChoice c = ChoiceFromSettings(s, 23, 40);
     EXPECT_EQ(c.pixelHeight, 20);
     EXPECT_EQ(c.pointSize, -15);
@@ -193,16 +193,16 @@ TEST(FontChoiceRecord, CarriesTheSettingsBothWays) {
     c.name = "Other";
     c.pointSize = 11;
     c.pixelHeight = -15;
-    c.GlyphCentreX = false;
+    c.Tuning.GlyphCentreX = false;
     Settings t = s;
     ApplyChoice(c, t);
     EXPECT_EQ(t.Font.name, "Other");
     EXPECT_TRUE(t.Font.ByPoints());
     EXPECT_EQ(t.Font.size, 11);
-    EXPECT_EQ(t.CellAdjustW, -1);
-    EXPECT_EQ(t.GlyphOffsetY, 3);
-    EXPECT_FALSE(t.GlyphCentreX);
-    EXPECT_TRUE(t.SlashedZero);
+    EXPECT_EQ(t.Tuning.CellAdjustW, -1);
+    EXPECT_EQ(t.Tuning.GlyphOffsetY, 3);
+    EXPECT_FALSE(t.Tuning.GlyphCentreX);
+    EXPECT_TRUE(t.Tuning.SlashedZero);
 }
 
 }  // namespace
