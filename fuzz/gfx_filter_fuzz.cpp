@@ -9,7 +9,7 @@
 namespace {
 // The only answer is the size report, "W, H" and CR: never empty, always under 32 bytes.
 struct FuzzSend final : pelmora::SendPath {
-    LinkStateValue LinkState() const override { return pelmora::kConnected; }
+    pelmora::LinkStateValue LinkState() const override { return pelmora::kConnected; }
     uint32_t PastePos() const override { return 0; }
     bool SendString(std::string_view s) override {
         if (s.empty() || s.size() >= kBound) __builtin_trap();
