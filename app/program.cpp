@@ -212,7 +212,8 @@ int32_t Program::ShowDeferredMessage() {
 }
 
 void Program::RepaintIfChanged() {
-    if (Term.NeedsRepaint()) view_.Repaint();
+    const ScreenDamage damage = Term.Damage();
+    if (!damage.Empty()) view_.Repaint(damage);
 }
 
 // Character output and the hot keys only count bells; the bell thread sleeps until told.

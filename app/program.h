@@ -61,7 +61,8 @@ class ProgramView : public InputView {
     virtual void ApplyStatus(const StatusView& view) = 0;  // only what changed is marked
     virtual void PlaceCursorBlock(int left, int top) = 0;
     virtual void HideBellPanel() = 0;  // Panel2
-    virtual void Repaint() = 0;        // the composed picture changed
+    // The composed picture changed in these rows; the next Compose brings them up to date.
+    virtual void Repaint(const ScreenDamage& damage) = 0;
     // Timer3 stops while an XMODEM transfer runs and ticks faster while a paste does.
     virtual void SetTimer3(bool /*enabled*/, int /*intervalMs*/) {}
     // The cell changed size and both layers with it: the frame, the layers, the cursor block
@@ -80,7 +81,7 @@ class HeadlessView final : public ProgramView {
     void ApplyStatus(const StatusView&) override {}
     void PlaceCursorBlock(int, int) override {}
     void HideBellPanel() override {}
-    void Repaint() override {}
+    void Repaint(const ScreenDamage&) override {}
     void SetTimer3(bool enabled, int intervalMs) override {
         Timer3Enabled = enabled;
         Timer3Interval = intervalMs;
@@ -270,7 +271,7 @@ class Program final : private ProgramFallbacks, private PumpHooks, private Timer
 
     // The picture of the character area; composing it clears the need to repaint.
     const Bitmap& Compose() { return Term.Compose(); }
-    // Asks the window to repaint when the text or the graphics changed since the last picture.
+    // Tells the window which rows of the picture changed since it was last composed, if any.
     void RepaintIfChanged();
     void RingPendingBell();
 

@@ -83,7 +83,7 @@ QFont LabelFont(int pixels) {
     return f;
 }
 
-// Image1 with Image2 over it: the picture the terminal composes, painted when it changed.
+// Image1 with Image2 over it: the picture the terminal composes, painted where it changed.
 class ScreenView final : public QWidget {
   public:
     ScreenView(Program& program, QWidget* parent) : QWidget(parent), program_(program) {
@@ -92,8 +92,17 @@ class ScreenView final : public QWidget {
     }
 
   protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).drawImage(0, 0, BitmapImage(program_.Compose()));
+    void paintEvent(QPaintEvent* e) override {
+        // Composing brings every changed row up to date; rows beyond this paint's region
+        // (changed since the window was told) are asked for again.
+        const ScreenDamage composed = program_.Term.Damage();
+        const QImage picture = BitmapImage(program_.Compose());
+        QPainter painter(this);
+        for (const QRect& r : e->region()) painter.drawImage(r.topLeft(), picture, r);
+        composed.ForEachBand([&](int top, int height) {
+            const QRect band(0, top, composed.width, height);
+            if (!QRegion(band).subtracted(e->region()).isEmpty()) update(band);
+        });
     }
 
   private:
@@ -435,8 +444,8 @@ void TForm1::PlaceCursorBlock(int left, int top) {
     VTcursor->move(left, top);
 }
 
-void TForm1::Repaint() {
-    Image1->update();
+void TForm1::Repaint(const ScreenDamage& damage) {
+    damage.ForEachBand([&](int top, int height) { Image1->update(0, top, damage.width, height); });
 }
 
 // The layers have the new cell's size: the frame, the area, the cursor block and the fixed

@@ -174,7 +174,7 @@ class TForm1 : public QWidget, private TForm1Platform, private ProgramView {
     void ApplyStatus(const StatusView& view) override;
     void PlaceCursorBlock(int left, int top) override;
     void HideBellPanel() override;
-    void Repaint() override;
+    void Repaint(const ScreenDamage& damage) override;
     void SetTimer3(bool enabled, int intervalMs) override;
     void ResizeToCell() override;
     // InputView

@@ -91,7 +91,7 @@ class TimedView final : public ProgramView {
     void ApplyStatus(const StatusView& v) override { inner_.ApplyStatus(v); }
     void PlaceCursorBlock(int l, int t) override { inner_.PlaceCursorBlock(l, t); }
     void HideBellPanel() override { inner_.HideBellPanel(); }
-    void Repaint() override { inner_.Repaint(); }
+    void Repaint(const ScreenDamage& d) override { inner_.Repaint(d); }
     std::vector<uint64_t> times;
 
   private:
@@ -226,23 +226,25 @@ TEST_F(ProgramFixture, FadeInWaitsSixTicksThenRises17PerTickToOpaque) {
     EXPECT_EQ(view.caption, ProgramCaption());
 }
 
-TEST_F(ProgramFixture, Timer1AsksForARepaintOnlyWhenTheTextOrGraphicsChanged) {
+TEST_F(ProgramFixture, Timer1AsksForARepaintOfTheChangedRowsOnlyWhenTheTextOrGraphicsChanged) {
     Program& p = Started();
     struct Case {
         const char* what;
         std::string bytes;
         bool paused;
-        bool repaint;
+        RowSet rows;  // none: no repaint asked for
     };
     const Case cases[] = {
-        {"a quiet tick", "", false, false},
-        {"text", "hello", false, true},
-        {"a graphics command", "\x10PLOT 5,5\r", false, true},
+        {"a quiet tick", "", false, 0},
+        {"text on row 3", "\x1b[3;1Hhello", false, 1u << 2},
+        {"text on rows 5 and 9", "\x1b[5;1Hx\x1b[9;1Hy", false, 1u << 4 | 1u << 8},
+        {"a line feed on the bottom row moves them all", "\x1b[24;1H\n", false, kAllRows},
+        {"a graphics command", "\x10PLOT 5,5\r", false, kAllRows},
         {"a saved cursor and a bell, nothing drawn",
          "\x1b"
          "7\a",
-         false, false},
-        {"text held by the output pause", "more", true, false},
+         false, 0},
+        {"text held by the output pause", "more", true, 0},
     };
     for (const Case& c : cases) {
         p.Compose();
@@ -250,10 +252,22 @@ TEST_F(ProgramFixture, Timer1AsksForARepaintOnlyWhenTheTextOrGraphicsChanged) {
         Receive(c.bytes);
         const int before = view.repaints;
         Tick();
-        EXPECT_EQ(view.repaints - before, c.repaint ? 1 : 0) << c.what;
+        EXPECT_EQ(view.repaints - before, c.rows ? 1 : 0) << c.what;
+        if (c.rows) {
+            EXPECT_EQ(view.damage.rows, c.rows) << c.what;
+        }
         p.Term.pump.OutputPaused = false;
         p.Link.Rx().DiscardUnread();
     }
+    // One row is one band of pixel rows across the area.
+    p.Compose();
+    Receive("\x1b[3;1Hx");
+    Tick();
+    std::vector<std::pair<int, int>> bands;
+    view.damage.ForEachBand([&](int top, int height) { bands.emplace_back(top, height); });
+    const int h = p.Term.screen.CellHeight;
+    EXPECT_EQ(bands, (std::vector<std::pair<int, int>>{{2 * h, h}}));
+    EXPECT_EQ(view.damage.width, kCols * p.Term.screen.CellWidth);
     // Unpainted, the change keeps asking; composing the picture ends it.
     Receive("x");
     Tick();

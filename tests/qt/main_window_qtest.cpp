@@ -144,6 +144,7 @@ class MainWindowTest : public QObject {
     void statusLabelsShowTimesAndRingUsage();
     void inactiveWindowShowsTheKeyboardOffPicture();
     void offlineEchoShowsTypedKeysOnTheLocalScreen();
+    void aOneCellChangeRepaintsThatCellsRowsNotTheFrame();
     void popupMenuOffersConnectOrDisconnectAndClearsAndResets();
     void popupMenuOffersPasteAndLogAsTheyStand();
     void popupMenuLayoutAndTheSelectView();
@@ -398,6 +399,56 @@ void MainWindowTest::offlineEchoShowsTypedKeysOnTheLocalScreen() {
     QCOMPARE(w.S().CursorCol, 2);
     commit("ab");
     QCOMPARE(w.Row(1).substr(1, 2), std::string("ab"));
+}
+
+// Records the regions Image1 is painted in.
+class PaintRecorder final : public QObject {
+  public:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+    QRegion painted;
+};
+
+void MainWindowTest::aOneCellChangeRepaintsThatCellsRowsNotTheFrame() {
+    FakeWindow w;
+    TForm1& f = *w.form;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.ApplicationPropertiesActivate();
+    f.Timer1.stop();
+    w.Tick();
+    QCoreApplication::processEvents();
+    PaintRecorder paints;
+    f.Image1->installEventFilter(&paints);
+    const Screen& s = w.S();
+    const QRect row7(0, 6 * s.CellHeight, kCols * s.CellWidth, s.CellHeight);
+
+    // A quiet tick paints nothing; one character paints its row, and the picture shows it.
+    // The cursor block lies over the area: the row is painted but for the cell the block moved
+    // onto, and the cell it left is painted too.
+    w.Tick();
+    QCoreApplication::processEvents();
+    QVERIFY(paints.painted.isEmpty());
+    const QRect blockLeft = f.VTcursor->geometry();
+    const std::string bytes = "\x1b[7;5H\xdb";
+    f.Term().Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    w.Tick();
+    QCoreApplication::processEvents();
+    QCOMPARE(paints.painted, QRegion(row7).subtracted(f.VTcursor->geometry()).united(blockLeft));
+    const QImage shot = f.Image1->grab().toImage();
+    QCOMPARE(shot.pixel(4 * s.CellWidth + s.CellWidth / 2, 6 * s.CellHeight + s.CellHeight / 2),
+             qRgb(255, 255, 255));
+
+    // A line feed on the bottom row moves every row.
+    paints.painted = QRegion();
+    const std::string scroll = "\x1b[24;1H\n";
+    f.Term().Feed(reinterpret_cast<const uint8_t*>(scroll.data()), scroll.size());
+    w.Tick();
+    QCoreApplication::processEvents();
+    QCOMPARE(paints.painted, QRegion(f.Image1->rect()).subtracted(f.VTcursor->geometry()));
+    f.Image1->removeEventFilter(&paints);
 }
 
 void MainWindowTest::popupMenuOffersConnectOrDisconnectAndClearsAndResets() {

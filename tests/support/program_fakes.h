@@ -107,7 +107,10 @@ class RecordingView final : public ProgramView {
         calls.push_back("HideBellPanel");
         bellPanelShown = false;
     }
-    void Repaint() override { ++repaints; }
+    void Repaint(const ScreenDamage& d) override {
+        ++repaints;
+        damage = d;
+    }
     void ResizeToCell() override { calls.push_back("ResizeToCell"); }
     void SetTimer3(bool enabled, int interval) override {
         timer3.push_back(std::string(enabled ? "on " : "off ") + std::to_string(interval));
@@ -135,6 +138,7 @@ class RecordingView final : public ProgramView {
     int statusApplied = 0;
     int cursorLeft = -1, cursorTop = -1;
     int repaints = 0;
+    ScreenDamage damage;  // of the last repaint
     bool memoShown = false;
     std::string memoText;
     int memoWidth = 0, memoHeight = 0;
