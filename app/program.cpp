@@ -187,6 +187,8 @@ void Program::Idle() {
 void Program::ReceiveTick() {
     // Also while the "port gone" message is showing: the board's return needs no click.
     Connection.ReconnectStep();
+    // A transfer waits inside Timer3; a menu or box opened meanwhile runs a loop of its own.
+    Transfer.xmodem.Service();
     if (!Term.pump.Tick()) return;
     RepaintIfChanged();
     RingPendingBell();

@@ -42,7 +42,9 @@ bool ReceivePump::Arrived() {
 }
 
 void ReceivePump::PumpRing(uint64_t start) {
-    if (OutputPaused || XmodemRecvRequest || XmodemSendRequest) return;
+    if (XmodemRecvRequest || XmodemSendRequest) return;
+    if (dropping_) Drop();
+    if (OutputPaused) return;
     uint8_t b;
     bool took = false;
     while ((Now = clock_.NowMs()) - start < uint64_t(kBudget) && ring_.Pop(b)) {
@@ -54,6 +56,18 @@ void ReceivePump::PumpRing(uint64_t start) {
         }
     }
     if (took) lastTaken_ = Now;
+}
+
+void ReceivePump::Drop() {
+    const uint64_t now = clock_.NowMs();
+    // A typed key means the user expects the remote's answer on the screen.
+    if (LastKeyTime > dropSince_) {
+        dropping_ = false;
+        return;
+    }
+    uint8_t b;
+    while (ring_.Pop(b)) dropLast_ = now;
+    if (now - dropLast_ >= dropQuietMs_) dropping_ = false;
 }
 
 void ReceivePump::WatchAnnouncement(uint8_t b) {

@@ -46,6 +46,16 @@ class ReceivePump {
     // bytes, so a stream is painted in batches instead of a few bytes at a time.
     bool Arrived();
 
+    // A transfer our side gave up: what the remote still sends is the rest of its blocks, not
+    // text. Received bytes are dropped until the line has been quiet for quietMs, or until a
+    // key is typed.
+    void DropLeftovers(uint64_t quietMs) {
+        dropSince_ = dropLast_ = clock_.NowMs();
+        dropQuietMs_ = quietMs;
+        dropping_ = true;
+    }
+    bool DroppingLeftovers() const { return dropping_; }
+
     // One received byte through ENQ, VtFilter, GfxFilter and PutChar. Most bytes are plain
     // text that both filters hand on unchanged; they skip the filters' buffers.
     void PipeByte(uint8_t b) {
@@ -127,6 +137,7 @@ class ReceivePump {
     void PlaceCursorBlock();
     // Step 6 of the tick: bytes through the pipeline while the budget from start lasts.
     void PumpRing(uint64_t start);
+    void Drop();
 
     Screen& screen_;
     VtFilter& vt_;
@@ -138,6 +149,10 @@ class ReceivePump {
     uint64_t lastTaken_ = 0;  // when a run last took bytes
     char tail_[32] = {};
     int tailLen_ = 0;
+    bool dropping_ = false;
+    uint64_t dropSince_ = 0;
+    uint64_t dropLast_ = 0;  // when a byte was last dropped
+    uint64_t dropQuietMs_ = 0;
 };
 
 }  // namespace pelmora

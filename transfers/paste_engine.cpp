@@ -37,6 +37,8 @@ void PasteEngine::Step() {
         link_.LastEscTime.store(now, rel);
         PasteAfterCR = false;
         link_.EchoLinesPending.store(0, rel);
+        echoLeft_ = 0;
+        lfEchoed_ = false;
     }
     const int32_t state = link_.LinkState.load(acq);
     // Ends on the tick after the last byte went out, or as soon as the link is lost.
@@ -50,23 +52,43 @@ void PasteEngine::Step() {
 }
 
 void PasteEngine::BlockPhase(uint64_t now) {
-    // An echo that has not come within 180 ms of silence is no longer awaited.
-    if (ElapsedMs(now, link_.LastRxTime.load(acq)) > kEchoGiveUpMs)
+    int32_t pending = link_.EchoLinesPending.load(acq);
+    if (pending < echoLeft_) lfEchoed_ = true;
+    if (pending >= 1) {
+        // A board that echoes is waited for; with one that never has, an echo that has not
+        // come within 180 ms of silence is no longer awaited.
+        const bool giveUp = lfEchoed_ ? ElapsedMs(now, lineSentTime_) > kEchoWaitMs
+                                      : ElapsedMs(now, link_.LastRxTime.load(acq)) > kEchoGiveUpMs;
+        if (!giveUp) {
+            echoLeft_ = pending;
+            return;
+        }
         link_.EchoLinesPending.store(0, rel);
-    if (link_.EchoLinesPending.load(acq) >= 1) return;
+        pending = 0;
+    }
 
     const size_t limit = link_.BaudRate.load(acq) > kFastBaud ? kFastBlock : kBlock;
     size_t i = size_t(PastePos - 1);
     const size_t start = i;
+    int32_t lines = 0;
     uint8_t c;
     do {
         c = uint8_t(PasteBuffer[i++]);
-        if (c == kCr) link_.EchoLinesPending.fetch_add(1, std::memory_order_acq_rel);
+        if (c == kCr) ++lines;
     } while (i < PasteBuffer.size() && c >= 32 && i - start < limit);
+    if (lines > 0) link_.EchoLinesPending.fetch_add(lines, std::memory_order_acq_rel);
+    echoLeft_ = pending + lines;
 
-    // A refused block is built again on a later tick; its CR already counts, so that tick
-    // first waits for an echo or for 180 ms of silence.
-    if (send_(std::string_view(PasteBuffer).substr(start, i - start))) PastePos = int32_t(i + 1);
+    if (send_(std::string_view(PasteBuffer).substr(start, i - start))) {
+        PastePos = int32_t(i + 1);
+        if (lines > 0) lineSentTime_ = now;
+    } else if (lfEchoed_ && lines > 0) {
+        // A line that did not go out has no echo to wait for.
+        link_.EchoLinesPending.store(0, rel);
+        echoLeft_ = 0;
+    }
+    // Otherwise the refused block's CR already counts, so the next tick first waits for an
+    // echo or for 180 ms of silence, and builds the block again.
     PasteLastTime = now;
 }
 

@@ -33,6 +33,10 @@ class PasteEngine {
     static constexpr int kPasteInterval = 15;  // Timer3 ms while pasting
     static constexpr uint64_t kBlockAfterEscMs = 1000;
     static constexpr uint64_t kEchoGiveUpMs = 180;
+    // Once the board has echoed an LF in this paste, it is known to echo its lines: the echo
+    // of each line is awaited this long from the line's send, however long the board is
+    // silent while it digests the line before.
+    static constexpr uint64_t kEchoWaitMs = 3000;
     static constexpr uint64_t kLinePauseMs = 300;
     static constexpr size_t kBlock = 80;
     static constexpr size_t kFastBlock = 40;  // above kFastBaud
@@ -71,6 +75,9 @@ class PasteEngine {
     Clock& clock_;
     PasteLink link_;
     SendFunction send_;
+    int32_t echoLeft_ = 0;   // EchoLinesPending as this engine last left it
+    bool lfEchoed_ = false;  // the serial thread has counted an LF down in this paste
+    uint64_t lineSentTime_ = 0;
 };
 
 }  // namespace pelmora

@@ -14,4 +14,10 @@ bool ReadTextLines(const std::string& path, std::string& text);
 // Creates or empties the file and writes data. False on any failure.
 bool WriteWholeFile(const std::string& path, std::string_view data);
 
+// Writes data to a new file beside path and renames it over path only once it is complete,
+// so a failure (disk full, a file-size limit) leaves an old file as it was; the partial copy
+// is removed. A symlink keeps pointing at its target, which gets the data. Something that is
+// not a regular file (a device, a FIFO) is written in place. False on any failure.
+bool SaveFileReplacing(const std::string& path, std::string_view data);
+
 }  // namespace pelmora

@@ -43,6 +43,7 @@ void Transfers::Timer3Timer() {
         xmodem.Download(files_, dialogs_, SaveDialog2FileName, xmodemCancel_);
         p.XmodemSendRequest = false;
     }
+    if (xmodem.GaveUp()) p.DropLeftovers(xmodem::kLeftoverQuietMs);
     SetTimer3(true, interval_);
 }
 

@@ -11,6 +11,7 @@ using namespace xmodem;
 namespace {
 constexpr std::string_view kWait = "  wait...\r";
 constexpr std::string_view kRemoteReceive = "XMODEM RECEIVE\r";
+constexpr std::string_view kCanCan = "\x18\x18";  // how our side gives up
 
 uint8_t Checksum(const uint8_t* data) {
     unsigned sum = 0;
@@ -56,35 +57,66 @@ void XmodemUpload::FileChosen(bool chosen, std::string text, uint64_t now, Xmode
 }
 
 void XmodemUpload::Feed(uint8_t b, uint64_t now, XmodemOutput& out) {
+    if (phase_ == Phase::AwaitCanAck) {
+        if (b == ACK) phase_ = Phase::NeedFile;
+        return;
+    }
+    if (phase_ == Phase::NeedFile || phase_ == Phase::Finished) return;
+    // Two CAN in a row: the receiver has given up.
+    if (b == CAN) {
+        if (lastWasCan_) Finish(XmodemResult::TimedOut, out);
+        lastWasCan_ = true;
+        return;
+    }
+    lastWasCan_ = false;
     switch (phase_) {
-        case Phase::AwaitCanAck:
-            if (b == ACK) phase_ = Phase::NeedFile;
-            return;
         case Phase::AwaitNak:
-            if (b != NAK) return;
-            break;
+            if (b == NAK) SendNext(now, out);
+            return;
         case Phase::AwaitAck:
+        case Phase::AwaitEotAck:
             if (b == NAK) {
                 if (resends_ >= kMaxRetries) {
-                    Finish(XmodemResult::TimedOut, out);
+                    GiveUp(out);
                     return;
                 }
                 ++resends_;
+                out.discardInput = true;  // one answer per copy sent
                 out.send += current_;
                 waitStart_ = now;
                 return;
             }
-            if (b != ACK) return;  // line noise, or an echo of the block
-            break;
+            if (b != ACK) return;  // line noise, an echo of the block, a key
+            if (phase_ == Phase::AwaitEotAck) {
+                Finish(XmodemResult::Done, out);
+            } else if (resends_ > 0) {
+                // The other copies' answers belong to this block, not to the next.
+                phase_ = Phase::Settle;
+                waitStart_ = now;
+            } else {
+                SendNext(now, out);
+            }
+            return;
+        case Phase::Settle:
+            if (b == ACK || b == NAK) waitStart_ = now;
+            return;
         default: return;
     }
+}
+
+void XmodemUpload::SendNext(uint64_t now, XmodemOutput& out) {
     if (BytesLeft() > 0 && !cancel_) {
         SendBlock(now, out);
         return;
     }
     out.screen += kWait;
-    out.send += char(cancel_ ? CAN : EOT);
-    Finish(cancel_ ? XmodemResult::Cancelled : XmodemResult::Done, out);
+    if (cancel_) {
+        out.send += kCanCan;
+        out.dropLeftovers = true;
+        Finish(XmodemResult::Cancelled, out);
+        return;
+    }
+    SendEot(now, out);
 }
 
 void XmodemUpload::SendBlock(uint64_t now, XmodemOutput& out) {
@@ -92,22 +124,54 @@ void XmodemUpload::SendBlock(uint64_t now, XmodemOutput& out) {
     out.screen += "  " + std::to_string(BytesLeft()) + " \r";
     current_ = XmodemBlock(block_, std::string_view(data_).substr(sent_, kData));
     sent_ += kData;
+    out.discardInput = true;  // an answer already waiting belongs to an earlier block
     out.send += current_;
     resends_ = 0;
     phase_ = Phase::AwaitAck;
     waitStart_ = now;
 }
 
+void XmodemUpload::SendEot(uint64_t now, XmodemOutput& out) {
+    current_.assign(1, char(EOT));
+    out.discardInput = true;
+    out.send += current_;
+    resends_ = 0;
+    phase_ = Phase::AwaitEotAck;
+    waitStart_ = now;
+}
+
 void XmodemUpload::Tick(uint64_t now, XmodemOutput& out) {
     const uint64_t deadline = Deadline();
-    if (deadline != 0 && now > deadline) Finish(XmodemResult::TimedOut, out);
+    if (deadline == 0 || now <= deadline) return;
+    if (phase_ == Phase::Settle) {
+        SendNext(now, out);
+    } else if (phase_ == Phase::AwaitEotAck && resends_ < kMaxRetries) {
+        ++resends_;  // a receiver may wait for a repeated EOT before it answers
+        out.discardInput = true;
+        out.send += current_;
+        waitStart_ = now;
+    } else {
+        GiveUp(out);
+    }
+}
+
+void XmodemUpload::GiveUp(XmodemOutput& out) {
+    if (phase_ == Phase::Finished) return;
+    // Before the command went out again nothing runs on the remote that CAN would stop.
+    if (phase_ != Phase::AwaitCanAck && phase_ != Phase::NeedFile) {
+        out.send += kCanCan;
+        out.dropLeftovers = true;
+    }
+    Finish(XmodemResult::TimedOut, out);
 }
 
 uint64_t XmodemUpload::Deadline() const {
     switch (phase_) {
         case Phase::AwaitCanAck:
         case Phase::AwaitNak:
-        case Phase::AwaitAck: return waitStart_ + kAnswerMs;
+        case Phase::AwaitAck:
+        case Phase::AwaitEotAck: return waitStart_ + kAnswerMs;
+        case Phase::Settle: return waitStart_ + kSettleMs;
         default: return 0;
     }
 }
@@ -133,24 +197,45 @@ void XmodemDownload::Start(uint64_t now, XmodemOutput& out) {
 void XmodemDownload::Feed(uint8_t b, uint64_t now, XmodemOutput& out) {
     if (Finished()) return;
     last_ = now;
-    if (got_ == 0) {
-        if (b == SOH) {
-            block_[got_++] = b;
-        } else if (b == EOT) {
-            out.send += char(ACK);
-            out.screen += kCounterBlank;
-            result_ = XmodemResult::Done;
-        }
-        return;  // anything else between blocks is ignored
+    if (got_ > 0) {
+        block_[got_++] = b;
+        if (got_ == kBlock) EndOfBlock(out);
+        return;
     }
-    block_[got_++] = b;
-    if (got_ == kBlock) EndOfBlock(out);
+    // Between blocks. Two CAN in a row: the sender has given up.
+    const bool can = b == CAN;
+    if (can && lastWasCan_) {
+        Fail(out);
+        return;
+    }
+    lastWasCan_ = can;
+    if (b == EOT) {
+        // A lone EOT may be noise: a sender that meant it repeats it. One that still owes the
+        // resend of a refused block cannot have ended well.
+        if (eotPending_ && naks_ == 0) {
+            EndOfFile(out);
+            return;
+        }
+        out.send += char(NAK);
+        eotPending_ = true;
+        return;
+    }
+    eotPending_ = false;
+    if (b == SOH) block_[got_++] = b;
+    // anything else between blocks is ignored
+}
+
+void XmodemDownload::EndOfFile(XmodemOutput& out) {
+    out.send += char(ACK);
+    out.screen += kCounterBlank;
+    result_ = XmodemResult::Done;
 }
 
 void XmodemDownload::EndOfBlock(XmodemOutput& out) {
     got_ = 0;
     if (cancel_) {
-        out.send += char(CAN);
+        out.send += kCanCan;
+        out.dropLeftovers = true;
         out.screen += kCounterBlank;
         result_ = XmodemResult::Cancelled;
         return;
@@ -159,11 +244,11 @@ void XmodemDownload::EndOfBlock(XmodemOutput& out) {
     const bool intact = uint8_t(number + block_[2]) == 255 && Checksum(block_ + 3) == block_[131];
     if (!intact) {
         // The sender resends a refused block; one that never comes through ends it.
-        out.send += char(NAK);
         if (++naks_ >= kMaxRetries) {
-            out.send += char(CAN);
-            Fail(out);
+            GiveUp(out);
+            return;
         }
+        out.send += char(NAK);
         return;
     }
     if (number == expected_) {
@@ -182,16 +267,28 @@ void XmodemDownload::EndOfBlock(XmodemOutput& out) {
         return;
     }
     // Out of step with the sender: nothing sensible can follow.
-    out.send += char(CAN);
-    Fail(out);
+    GiveUp(out);
 }
 
 void XmodemDownload::Tick(uint64_t now, XmodemOutput& out) {
-    if (!Finished() && now > Deadline()) Fail(out);  // a partial block is dropped
+    if (Finished() || now <= Deadline()) return;
+    // Nothing at all after the NAK of an EOT: a sender that does not repeat it has ended,
+    // unless it still owes the resend of a refused block.
+    if (eotPending_ && naks_ == 0)
+        EndOfFile(out);
+    else
+        GiveUp(out);  // a partial block is dropped
 }
 
 uint64_t XmodemDownload::Deadline() const {
     return last_ + (got_ == 0 ? kAnswerMs : kGapMs);
+}
+
+void XmodemDownload::GiveUp(XmodemOutput& out) {
+    if (Finished()) return;
+    out.send += kCanCan;
+    out.dropLeftovers = true;
+    Fail(out);
 }
 
 void XmodemDownload::Fail(XmodemOutput& out) {

@@ -23,8 +23,9 @@ bool XmodemDriver::ReadByteTimed(uint8_t& b, uint64_t timeoutMs) {
     const uint64_t start = clock_.NowMs();
     for (;;) {
         pump_.ProcessMessages();
+        if (abort_ || serviced_) return false;
         if (rx_.Pop(b)) return true;
-        if (abort_ || clock_.NowMs() - start > timeoutMs) return false;
+        if (clock_.NowMs() - start > timeoutMs) return false;
         AwaitBytes();
     }
 }
@@ -52,6 +53,7 @@ void XmodemDriver::AwaitBytes() {
 
 void XmodemDriver::Apply(XmodemOutput& out) {
     if (out.discardInput) rx_.DiscardUnread();
+    if (out.dropLeftovers) gaveUp_ = true;
     // The result is not looked at: a block that did not go out is answered by a time-out.
     for (size_t off = 0; off < out.send.size(); off += kMaxSend)
         send_(std::string_view(out.send).substr(off, kMaxSend));
@@ -60,20 +62,51 @@ void XmodemDriver::Apply(XmodemOutput& out) {
 }
 
 template <typename Engine>
-void XmodemDriver::Run(Engine& engine, const bool& cancel) {
+void XmodemDriver::Step(Engine& engine, const bool& cancel, const uint8_t* first) {
+    stepping_ = true;
     XmodemOutput out;
+    if (cancel) engine.Cancel();  // Ctrl+C may have come while we waited
+    // Each byte is applied before the next is taken: a send may empty the ring behind it.
+    if (first && !engine.Finished()) {
+        engine.Feed(*first, clock_.NowMs(), out);
+        Apply(out);
+    }
+    uint8_t b;
+    while (!engine.Finished() && engine.Deadline() != 0 && rx_.Pop(b)) {
+        engine.Feed(b, clock_.NowMs(), out);
+        Apply(out);
+    }
+    if (!engine.Finished() && engine.Deadline() != 0) {
+        engine.Tick(clock_.NowMs(), out);
+        Apply(out);
+    }
+    stepping_ = false;
+}
+
+void XmodemDriver::Service() {
+    if (!service_ || stepping_) return;
+    service_();
+    serviced_ = true;
+}
+
+template <typename Engine>
+void XmodemDriver::Run(Engine& engine, const bool& cancel) {
+    service_ = [this, &engine, &cancel] { Step(engine, cancel, nullptr); };
     // The upload pauses (no deadline) while the driver asks for its file.
     while (!engine.Finished() && engine.Deadline() != 0 && !abort_) {
         const uint64_t now = clock_.NowMs();
         const uint64_t deadline = engine.Deadline();
+        serviced_ = false;
         uint8_t b;
         // A byte already waiting is taken even past the deadline, as a timed read would.
         const bool got = ReadByteTimed(b, deadline > now ? deadline - now : 0);
-        if (cancel) engine.Cancel();  // Ctrl+C may have come while we waited
-        if (got)
-            engine.Feed(b, clock_.NowMs(), out);
-        else
-            engine.Tick(clock_.NowMs(), out);
+        Step(engine, cancel, got ? &b : nullptr);
+    }
+    service_ = nullptr;
+    if (abort_) {
+        XmodemOutput out;
+        engine.GiveUp(out);
+        out.screen.clear();  // the reset has just cleared the screen
         Apply(out);
     }
 }
@@ -82,6 +115,7 @@ XmodemResult XmodemDriver::Upload(FileDialogs& files, Dialogs& dialogs, std::str
                                   const bool& cancel) {
     running_ = true;
     abort_ = false;
+    gaveUp_ = false;
     XmodemUpload up;
     XmodemOutput out;
     up.Start(clock_.NowMs(), out);
@@ -104,13 +138,14 @@ XmodemResult XmodemDriver::Download(FileDialogs& files, Dialogs& dialogs, std::s
                                     const bool& cancel) {
     running_ = true;
     abort_ = false;
+    gaveUp_ = false;
     XmodemDownload down;
     XmodemOutput out;
     down.Start(clock_.NowMs(), out);
     Apply(out);
     Run(down, cancel);
     if (!abort_ && down.Result() == XmodemResult::Done && files.Execute(kSaveDialog2, fileName) &&
-        !WriteWholeFile(fileName, down.FileText()))
+        !SaveFileReplacing(fileName, down.FileText()))
         dialogs.ShowMessage(FileMessage("Exception writing to file ", fileName));
     running_ = false;
     return abort_ ? XmodemResult::Quiet : down.Result();

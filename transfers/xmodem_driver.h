@@ -47,14 +47,24 @@ class XmodemDriver {
     XmodemResult Download(FileDialogs& files, Dialogs& dialogs, std::string& fileName,
                           const bool& cancel);
 
-    // The full reset emptied the rings under a running transfer: it ends at once, quietly.
+    // The full reset emptied the rings under a running transfer: it ends at once, telling
+    // the remote (CAN CAN), with no message.
     void Abort() { abort_ = true; }
     bool Running() const { return running_; }
     bool Aborted() const { return abort_; }
+    // Our side gave up the last transfer: what the remote still sends is leftover block bytes.
+    bool GaveUp() const { return gaveUp_; }
+
+    // One step of the running transfer, without waiting. The window's own timer calls it, so
+    // that a menu or a box the user opens meanwhile (each with a loop of its own, inside the
+    // wait below) does not stall the transfer.
+    void Service();
 
   private:
     template <typename Engine>
     void Run(Engine& engine, const bool& cancel);
+    template <typename Engine>
+    void Step(Engine& engine, const bool& cancel, const uint8_t* first);
     void Apply(XmodemOutput& out);
     // Between looks at the ring: the window's messages wait at most a millisecond.
     void AwaitBytes();
@@ -67,6 +77,10 @@ class XmodemDriver {
     Wakeup* arrival_;
     bool abort_ = false;
     bool running_ = false;
+    bool gaveUp_ = false;
+    bool stepping_ = false;
+    bool serviced_ = false;  // Service moved the engine on: the wait in hand is out of date
+    std::function<void()> service_;
 };
 
 }  // namespace pelmora

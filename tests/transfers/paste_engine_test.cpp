@@ -102,14 +102,38 @@ TEST_F(PasteFixture, BlockPhaseSendsOneLineAtMost80BytesAndWaitsForItsEcho) {
     ASSERT_EQ(sent.size(), 5u);
     EXPECT_EQ(sent[4], "second\r");
 
-    // No echo at all: 180 ms of silence end the wait.
-    const uint64_t quiet = clock.NowMs();
-    lastRx = quiet;
-    while (clock.NowMs() <= quiet + 180) Tick();
+    // This board has echoed an LF: silence while it digests the line before does not end
+    // the wait for the next echo; 3000 ms from the line's send do.
+    const uint64_t secondSent = clock.NowMs() - 15;
+    lastRx = clock.NowMs();
+    while (clock.NowMs() <= secondSent + PasteEngine::kEchoWaitMs) Tick();
     EXPECT_EQ(sent.size(), 5u);
     Tick();
     ASSERT_EQ(sent.size(), 6u);
     EXPECT_EQ(sent[5], "third\r");
+}
+
+TEST_F(PasteFixture, ABoardThatNeverEchoedAnLfIsWaitedForOnly180msOfSilence) {
+    paste.Start("one\rtwo\rthree\r");
+    Tick();  // paced: the first byte
+    clock.Advance(1001);
+    Tick();
+    EXPECT_EQ(sent.back(), "ne\r");
+    // The characters come back, but no LF.
+    for (int i = 0; i < 5; ++i) {
+        lastRx = clock.NowMs();
+        Tick();
+    }
+    EXPECT_EQ(sent.size(), 2u);
+    const uint64_t quiet = clock.NowMs();
+    lastRx = quiet;
+    while (clock.NowMs() <= quiet + PasteEngine::kEchoGiveUpMs) Tick();
+    EXPECT_EQ(sent.size(), 2u);
+    Tick();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[2], "two\r");
+    Tick();  // still silent, still no LF
+    EXPECT_EQ(sent.size(), 4u);
 }
 
 // The serial thread may stamp a byte between the tick's reading of the clock and its reading

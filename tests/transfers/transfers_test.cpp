@@ -200,12 +200,13 @@ TEST_F(TransfersFixture, ACompleteDownloadIsSavedOrDroppedAsTheDialogSays) {
         remote.onPump = [&] {
             if (sent == "\x15")
                 rx->PushBlock(reinterpret_cast<const uint8_t*>(block.data()), 132), sent += "|";
-            if (sent == "\x15|\x06") rx->Push(0x04), sent += "|";
+            // The EOT is repeated when it is answered with NAK.
+            if (sent == "\x15|\x06" || sent == "\x15|\x06|\x15") rx->Push(0x04), sent += "|";
         };
         files.answers = {c.answer};
         Request(false);
         transfers.Timer3Timer();
-        EXPECT_EQ(sent, "\x15|\x06|\x06");
+        EXPECT_EQ(sent, "\x15|\x06|\x15|\x06");
         std::string saved;
         ReadTextLines(path, saved);
         EXPECT_EQ(saved, c.file);
@@ -236,7 +237,7 @@ TEST_F(TransfersFixture, CtrlCDuringAnUploadSendsCanAfterTheBlockInFlight) {
     Request(true);
     transfers.Timer3Timer();
     EXPECT_EQ(blocks, 2u);
-    EXPECT_EQ(sent, "\x18");
+    EXPECT_EQ(sent, "\x18\x18");
     EXPECT_EQ(RowTrimmed(1), "  wait...");
     ExpectNoRequestLeft();
 }

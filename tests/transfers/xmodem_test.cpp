@@ -59,6 +59,8 @@ TEST_F(UploadFixture, ThreeHundredBytesGoInThreeNumberedBlocksWithACountdown) {
     Feed(ACK);
     EXPECT_EQ(out.screen, "  wait...\r");
     EXPECT_EQ(out.send, kEotS);
+    EXPECT_FALSE(up.Finished()) << "only the EOT's ACK ends the upload well";
+    Feed(ACK);
     EXPECT_EQ(up.Result(), XmodemResult::Done);
 }
 
@@ -101,21 +103,27 @@ TEST_F(UploadFixture, ANakResendsTheSameBlockTenTimesThenGivesUp) {
     }
     out.Clear();
     Feed(NAK);
-    EXPECT_EQ(out.send, "");
+    EXPECT_EQ(out.send, kCanS + kCanS);
+    EXPECT_TRUE(out.dropLeftovers);
     EXPECT_EQ(out.screen, kBlank + "** timeout error **");
     EXPECT_EQ(up.Result(), XmodemResult::TimedOut);
 }
 
-TEST_F(UploadFixture, AResentBlockThatIsAcknowledgedGoesOn) {
+TEST_F(UploadFixture, AResentBlockThatIsAcknowledgedGoesOnOnceItsOtherAnswersHavePassed) {
     Begin(Data(200));
     Feed(NAK);
     out.Clear();
     Feed(NAK);
     EXPECT_EQ(uint8_t(out.send[1]), 1);
+    EXPECT_TRUE(out.discardInput) << "a resend empties the ring first";
     out.Clear();
     Feed('x');  // noise is ignored
     EXPECT_EQ(out.send, "");
     Feed(ACK);
+    EXPECT_EQ(out.send, "") << "the first copy's answer may still be on its way";
+    up.Tick(now + kSettleMs, out);
+    EXPECT_EQ(out.send, "");
+    up.Tick(now + kSettleMs + 1, out);
     EXPECT_EQ(uint8_t(out.send[1]), 2);
 }
 
@@ -156,7 +164,8 @@ TEST_F(UploadFixture, CtrlCStopsAfterTheBlockInFlightAndSendsCan) {
     out.Clear();
     Feed(ACK);
     EXPECT_EQ(out.screen, "  wait...\r");
-    EXPECT_EQ(out.send, kCanS);
+    EXPECT_EQ(out.send, kCanS + kCanS);
+    EXPECT_TRUE(out.dropLeftovers);
     EXPECT_EQ(up.Result(), XmodemResult::Cancelled);
 }
 
@@ -190,8 +199,8 @@ TEST_F(DownloadFixture, TwoBlocksAreSavedWithoutTrailingNulsAndEndingInCrLf) {
     Feed(XmodemBlock(2, second));
     EXPECT_EQ(out.screen, "  256\r");
     out.Clear();
-    Feed(kEotS);
-    EXPECT_EQ(out.send, kAckS);
+    Feed(kEotS + kEotS);
+    EXPECT_EQ(out.send, kNakS + kAckS);
     EXPECT_EQ(out.screen, kBlank);
     EXPECT_EQ(down.Result(), XmodemResult::Done);
     EXPECT_EQ(down.FileText(), first + "END\r\n");
@@ -199,7 +208,7 @@ TEST_F(DownloadFixture, TwoBlocksAreSavedWithoutTrailingNulsAndEndingInCrLf) {
 
 TEST_F(DownloadFixture, ATextAlreadyEndingInCrLfGetsNoSecond) {
     Feed(XmodemBlock(1, "10 A\r\n"));
-    Feed(kEotS);
+    Feed(kEotS + kEotS);
     EXPECT_EQ(down.FileText(), "10 A\r\n");
 }
 
@@ -233,7 +242,8 @@ TEST_F(DownloadFixture, AWrongBlockNumberCancelsWithTheTimeoutMessage) {
     Feed(XmodemBlock(1, Data(128)));
     out.Clear();
     Feed(XmodemBlock(3, Data(128)));
-    EXPECT_EQ(out.send, kCanS);
+    EXPECT_EQ(out.send, kCanS + kCanS);
+    EXPECT_TRUE(out.dropLeftovers);
     EXPECT_EQ(out.screen, kBlank + "** timeout error **\r\n");
     EXPECT_EQ(down.Result(), XmodemResult::TimedOut);
     EXPECT_EQ(down.Data(), Data(128));
@@ -241,7 +251,7 @@ TEST_F(DownloadFixture, AWrongBlockNumberCancelsWithTheTimeoutMessage) {
 
 TEST_F(DownloadFixture, ABlockZeroBeforeAnyBlockIsOutOfStep) {
     Feed(XmodemBlock(0, Data(128)));
-    EXPECT_EQ(out.send, kCanS);
+    EXPECT_EQ(out.send, kCanS + kCanS);
     EXPECT_EQ(down.BlocksAccepted(), 0u);
 }
 
@@ -255,7 +265,7 @@ TEST_F(DownloadFixture, TenNaksInARowEndTheTransfer) {
     }
     out.Clear();
     Feed(bad);
-    EXPECT_EQ(out.send, kNakS + kCanS);
+    EXPECT_EQ(out.send, kCanS + kCanS);
     EXPECT_EQ(out.screen, kBlank + "** timeout error **\r\n");
     EXPECT_EQ(down.Result(), XmodemResult::TimedOut);
 }
@@ -267,6 +277,7 @@ TEST_F(DownloadFixture, AGapOfMoreThan50msInsideABlockEndsIt) {
     EXPECT_FALSE(down.Finished()) << "50 ms is still in time";
     down.Tick(now + kGapMs + 1, out);
     EXPECT_EQ(down.Result(), XmodemResult::TimedOut);
+    EXPECT_EQ(out.send, kCanS + kCanS) << "the sender is told";
     EXPECT_EQ(out.screen, kBlank + "** timeout error **\r\n");
     EXPECT_EQ(down.Data(), "") << "the partial block is dropped";
 }
@@ -286,7 +297,8 @@ TEST_F(DownloadFixture, CtrlCAnswersTheNextBlockWithCanAndDropsIt) {
     down.Cancel();
     out.Clear();
     Feed(XmodemBlock(2, Data(128)));
-    EXPECT_EQ(out.send, kCanS);
+    EXPECT_EQ(out.send, kCanS + kCanS);
+    EXPECT_TRUE(out.dropLeftovers);
     EXPECT_EQ(out.screen, kBlank);
     EXPECT_EQ(down.Result(), XmodemResult::Cancelled);
     EXPECT_EQ(down.Data().size(), 128u);
