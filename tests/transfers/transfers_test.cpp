@@ -61,6 +61,8 @@ class FixedClipboard final : public Clipboard {
     std::string text;
 };
 
+const std::string kHalf = XmodemBlock(1, "10 PRINT 1\r\n").substr(0, 60);
+
 struct TransfersFixture : testing::Test, test::TerminalFixture {
     std::atomic<LinkStateValue> linkState{kConnected};
     std::atomic<int32_t> baud{9600}, echo{0};
@@ -179,6 +181,95 @@ TEST_F(TransfersFixture, AResetDuringATransferEndsItAndNoRequestStaysSet) {
     EXPECT_LT(clock.NowMs() - start, 1000u) << "ended at the reset, not at the time-out";
     EXPECT_EQ(sent, "\x18") << "no download was started";
     ExpectNoRequestLeft();
+}
+
+// A stand-in receiver for uploads: answers the CAN and the command, and each block or EOT it
+// is sent with ACK, or as the test says.
+struct UploadRemote {
+    UploadRemote(std::string& s, RxRing& r) : sent(s), rx(r) {}
+    std::string& sent;
+    RxRing& rx;
+    std::vector<std::string> got;  // B<n> and E, in order
+    std::function<std::string(size_t)> answerBlock = [](size_t) { return "\x06"; };
+    void Take() {
+        if (sent == "\x18") rx.Push(0x06), sent.clear();
+        if (sent == "XMODEM RECEIVE\r") rx.Push(0x15), sent.clear();
+        if (sent.size() >= 132 && sent[0] == 0x01) {
+            got.push_back("B" + std::to_string(uint8_t(sent[1])));
+            sent.erase(0, 132);
+            for (char c : answerBlock(got.size())) rx.Push(uint8_t(c));
+        }
+        if (sent == "\x04") got.push_back("E"), sent.clear(), rx.Push(0x06);
+    }
+};
+
+TEST_F(TransfersFixture, AnAnswerWaitingBeforeABlockIsSentIsDroppedNotTakenForItsAnswer) {
+    const std::string path = test::ScratchPath("pelmora_upload3.bas");
+    ASSERT_TRUE(WriteWholeFile(path, std::string(300, 'p')));
+    files.answers = {path};
+    UploadRemote board(sent, *rx);
+    // Block 1's ACK comes with a NAK the receiver sent in a silence just before: both wait in
+    // the ring when the driver reads.
+    board.answerBlock = [](size_t n) { return n == 1 ? std::string("\x06\x15") : "\x06"; };
+    remote.onPump = [&] { board.Take(); };
+    Request(true);
+    transfers.Timer3Timer();
+    EXPECT_EQ(board.got, (std::vector<std::string>{"B1", "B2", "B3", "E"}));
+    EXPECT_EQ(RowTrimmed(1), "  wait...");
+    EXPECT_FALSE(term.pump.DroppingLeftovers());
+}
+
+TEST_F(TransfersFixture, AMenuOrBoxOpenedDuringATransferDoesNotStallIt) {
+    const std::string path = test::ScratchPath("pelmora_upload_menu.bas");
+    ASSERT_TRUE(WriteWholeFile(path, std::string(1000, 'm')));
+    files.answers = {path};
+    UploadRemote board(sent, *rx);
+    size_t gotInsideMenu = 0;
+    bool menuOpened = false;
+    remote.onPump = [&] {
+        board.Take();
+        // After block 2 the user opens the popup menu: its own loop runs the window's timers
+        // for five seconds, the receiver answering as ever.
+        if (board.got.size() != 2 || menuOpened) return;
+        menuOpened = true;
+        for (int t = 0; t < 5000; t += 15) {
+            clock.Advance(15);
+            remote.ProcessMessages();
+            transfers.xmodem.Service();  // Timer1
+        }
+        gotInsideMenu = board.got.size();
+    };
+    Request(true);
+    transfers.Timer3Timer();
+    EXPECT_EQ(gotInsideMenu, 9u) << "all eight blocks and the EOT went while the menu was open";
+    EXPECT_EQ(board.got.back(), "E");
+    EXPECT_EQ(RowTrimmed(1), "  wait...");
+}
+
+TEST_F(TransfersFixture, AResetDuringADownloadTellsTheSenderAndDropsItsLeftovers) {
+    remote.onPump = [this] {
+        if (sent == "\x15") rx->PushBlock(reinterpret_cast<const uint8_t*>(kHalf.data()), 60);
+        if (sent == "\x15") sent += "|";
+    };
+    Request(false);
+    remote.At(clock.NowMs() + 20, [this] { transfers.OnResetScreen(); });
+    transfers.Timer3Timer();
+    EXPECT_EQ(sent, "\x15|\x18\x18");
+    ExpectNoRequestLeft();
+    EXPECT_EQ(RowTrimmed(1), "") << "no time-out text after a reset";
+    // The sender's next bytes are dropped until the line is quiet for a second.
+    for (char c : XmodemBlock(1, "resent")) rx->Push(uint8_t(c));
+    clock.Advance(15);
+    term.pump.LastIdleTime = clock.NowMs();
+    term.pump.Tick();
+    EXPECT_TRUE(rx->Empty());
+    EXPECT_EQ(RowTrimmed(1), "");
+    clock.Advance(1000);
+    term.pump.LastIdleTime = clock.NowMs();
+    term.pump.Tick();
+    EXPECT_FALSE(term.pump.DroppingLeftovers());
+    Receive("OK");
+    EXPECT_EQ(RowTrimmed(1), "OK");
 }
 
 TEST_F(TransfersFixture, ACompleteDownloadIsSavedOrDroppedAsTheDialogSays) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace pelmora {
 namespace {
@@ -302,6 +303,199 @@ TEST_F(DownloadFixture, CtrlCAnswersTheNextBlockWithCanAndDropsIt) {
     EXPECT_EQ(out.screen, kBlank);
     EXPECT_EQ(down.Result(), XmodemResult::Cancelled);
     EXPECT_EQ(down.Data().size(), 128u);
+}
+
+// ---- tables: byte streams from the remote, and what they must end in ----
+
+// One step of a remote: bytes, each 1 ms after the one before, then a pause in which the
+// engine looks at the time.
+struct Step {
+    std::string bytes;
+    uint64_t pauseMs = 0;
+};
+
+std::string Blocks(int from, int to) {
+    std::string s;
+    for (int n = from; n <= to; ++n) s += XmodemBlock(uint8_t(n), Data(128, char('a' + n)));
+    return s;
+}
+
+std::string Corrupt(std::string block) {
+    block[70] ^= 0x41;
+    return block;
+}
+
+TEST(XmodemDownloadTable, NoStreamEndsAsASuccessWithDataMissing) {
+    const std::string eot = kEotS, can = kCanS;
+    std::string garbage = "\x01";  // SOH, then noise with EOTs in it, the last byte too
+    for (int i = 0; i < 200; ++i) garbage += char((i * 37 + 11) % 7 == 0 ? EOT : (i * 53) & 0xFF);
+    garbage += eot;
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        XmodemResult result;
+        size_t blocks;
+        size_t saved;  // bytes of the file text; 0 unless Done
+        std::string answers;
+    } cases[] = {
+        {"a lone EOT between blocks",
+         {{Blocks(1, 2) + eot + Blocks(3, 5) + eot + eot}},
+         XmodemResult::Done,
+         5,
+         5 * 128 + 2,
+         "\x06\x06\x15\x06\x06\x06\x15\x06"},
+        {"EOT EOT", {{Blocks(1, 2) + eot + eot}}, XmodemResult::Done, 2, 258, "\x06\x06\x15\x06"},
+        {"EOT then a block, then nothing",
+         {{Blocks(1, 1) + eot + Blocks(2, 2), 3001}},
+         XmodemResult::TimedOut,
+         2,
+         0,
+         "\x06\x15\x06\x18\x18"},
+        {"EOT answered by silence (a sender that never repeats it)",
+         {{Blocks(1, 2) + eot, 3001}},
+         XmodemResult::Done,
+         2,
+         258,
+         "\x06\x06\x15\x06"},
+        {"EOT, then a stray byte, then silence",
+         {{Blocks(1, 2) + eot + "x", 3001}},
+         XmodemResult::TimedOut,
+         2,
+         0,
+         "\x06\x06\x15\x18\x18"},
+        {"SOH plus garbage", {{garbage, 3001}}, XmodemResult::TimedOut, 0, 0, ""},
+        {"EOT EOT while a refused block is owed",
+         {{Blocks(1, 1) + Corrupt(Blocks(2, 2)) + eot + eot, 3001}},
+         XmodemResult::TimedOut,
+         1,
+         0,
+         "\x06\x15\x15\x15\x18\x18"},
+        {"CAN CAN where a block header is expected",
+         {{Blocks(1, 1) + can + can}},
+         XmodemResult::TimedOut,
+         1,
+         0,
+         "\x06"},
+        {"a single CAN is noise", {{Blocks(1, 1) + can + "x" + eot + eot}}, XmodemResult::Done, 1,
+         130, "\x06\x15\x06"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmodemDownload down;
+        XmodemOutput out;
+        uint64_t now = 1000;
+        down.Start(now, out);
+        std::string answers, screen;
+        out.Clear();
+        for (const Step& s : c.steps) {
+            for (char b : s.bytes) {
+                down.Feed(uint8_t(b), ++now, out);
+                answers += out.send;
+                screen += out.screen;
+                out.Clear();
+            }
+            if (s.pauseMs) {
+                now += s.pauseMs;
+                down.Tick(now, out);
+                answers += out.send;
+                screen += out.screen;
+                out.Clear();
+            }
+        }
+        if (c.name == std::string("SOH plus garbage")) {
+            // Whatever the noise made of it: refused, then given up with CAN CAN.
+            EXPECT_EQ(answers.substr(answers.size() - 2), kCanS + kCanS);
+            EXPECT_EQ(answers.find('\x06'), std::string::npos);
+        } else {
+            EXPECT_EQ(answers, c.answers);
+        }
+        EXPECT_EQ(down.Result(), c.result);
+        EXPECT_EQ(down.BlocksAccepted(), c.blocks);
+        EXPECT_EQ(down.Result() == XmodemResult::Done ? down.FileText().size() : 0u, c.saved);
+        const bool failed = c.result == XmodemResult::TimedOut;
+        EXPECT_EQ(screen.find("** timeout error **") != std::string::npos, failed) << screen;
+    }
+}
+
+// What the upload sent, as tokens: B<n> a block, E an EOT, X a CAN, other bytes as they are.
+std::string Tokens(const std::string& sent) {
+    std::string t;
+    for (size_t i = 0; i < sent.size();) {
+        if (!t.empty()) t += ' ';
+        if (sent[i] == char(SOH) && i + kBlock <= sent.size()) {
+            t += "B" + std::to_string(uint8_t(sent[i + 1]));
+            i += kBlock;
+        } else {
+            t += sent[i] == char(EOT) ? "E" : sent[i] == char(CAN) ? "X" : std::string(1, sent[i]);
+            ++i;
+        }
+    }
+    return t;
+}
+
+TEST(XmodemUploadTable, OnlyTheEotsAckEndsWellAndEachBlockTakesOneAnswer) {
+    const std::string ack = kAckS, nak = kNakS, can = kCanS;
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;  // the answers after "XMODEM RECEIVE"
+        XmodemResult result;
+        std::string sent;
+    } cases[] = {
+        {"every answer in turn", {{nak + ack + ack + ack + ack}}, XmodemResult::Done,
+         "B1 B2 B3 E"},
+        {"EOT answered by NAK", {{nak + ack + ack + ack + nak + ack}}, XmodemResult::Done,
+         "B1 B2 B3 E E"},
+        {"EOT answered by silence", {{nak + ack + ack + ack, 3001}, {ack}}, XmodemResult::Done,
+         "B1 B2 B3 E E"},
+        {"EOT answered by a stray key, then nothing",
+         {{nak + ack + ack + ack + "x", 3001}, {"", 3001}, {"", 3001}, {"", 3001}, {"", 3001},
+          {"", 3001}, {"", 3001}, {"", 3001}, {"", 3001}, {"", 3001}, {"", 3001}},
+         XmodemResult::TimedOut,
+         "B1 B2 B3 E E E E E E E E E E E X X"},
+        // The receiver NAKs block 2 in its silence just as block 2 crosses it, then ACKs both
+        // copies: only one block more may go, so its next ACK answers block 3, not the EOT.
+        {"a crossed NAK followed by ACK ACK",
+         {{nak + ack + nak + ack + ack, kSettleMs + 1}, {ack}},
+         XmodemResult::Running,
+         "B1 B2 B2 B3 E"},
+        {"the receiver's CAN CAN", {{nak + ack + can + can}}, XmodemResult::TimedOut, "B1 B2"},
+        {"no answer to a block", {{nak, 3001}}, XmodemResult::TimedOut, "B1 X X"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmodemUpload up;
+        XmodemOutput out;
+        uint64_t now = 1000;
+        up.Start(now, out);
+        up.Feed(ACK, now, out);
+        up.FileChosen(true, Data(299) + "\r\n", now, out);
+        out.Clear();
+        std::string sent, screen;
+        auto take = [&] {
+            // Every block and EOT is sent into an emptied ring: no stale answer counts.
+            if (!out.send.empty() && out.send[0] != char(CAN)) {
+                EXPECT_TRUE(out.discardInput);
+            }
+            sent += out.send;
+            screen += out.screen;
+            out.Clear();
+        };
+        for (const Step& s : c.steps) {
+            for (char b : s.bytes) {
+                up.Feed(uint8_t(b), ++now, out);
+                take();
+            }
+            if (s.pauseMs) {
+                now += s.pauseMs;
+                up.Tick(now, out);
+                take();
+            }
+        }
+        EXPECT_EQ(Tokens(sent), c.sent);
+        EXPECT_EQ(up.Result(), c.result);
+        const bool failed = c.result == XmodemResult::TimedOut;
+        EXPECT_EQ(screen.find("** timeout error **") != std::string::npos, failed) << screen;
+    }
 }
 
 }  // namespace
