@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         const unsigned kind = (head >> 5) & 3u;
         if (kind < 2) {
-            for (size_t n = (head & 31u) + 1; n > 0 && i < size; --n) feed(data[i++], Source::Noise);
+            for (size_t n = (head & 31u) + 1; n > 0 && i < size; --n)
+                feed(data[i++], Source::Noise);
             continue;
         }
         // The sender's bytes start where a block would: noise that left a block open is

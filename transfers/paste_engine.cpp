@@ -44,6 +44,8 @@ void PasteEngine::Step() {
     // Ends on the tick after the last byte went out, or as soon as the link is lost.
     if ((PastePos != 0 && state == kOffline) || PastePos > PasteLen) Cancel();
     if (PastePos == 0 || state != kConnected) return;
+    // The serial thread counted an LF down: this board echoes its lines.
+    if (link_.EchoLinesPending.load(acq) < echoLeft_) lfEchoed_ = true;
 
     if (ElapsedMs(now, link_.LastEscTime.load(acq)) > kBlockAfterEscMs)
         BlockPhase(now);
@@ -53,7 +55,6 @@ void PasteEngine::Step() {
 
 void PasteEngine::BlockPhase(uint64_t now) {
     int32_t pending = link_.EchoLinesPending.load(acq);
-    if (pending < echoLeft_) lfEchoed_ = true;
     if (pending >= 1) {
         // A board that echoes is waited for; with one that never has, an echo that has not
         // come within 180 ms of silence is no longer awaited.
@@ -100,7 +101,15 @@ void PasteEngine::PacedPhase(uint64_t now) {
     const char c = PasteBuffer[size_t(PastePos - 1)];
     PasteAfterCR = c == kCr;
     if (PasteAfterCR) PasteCRTime = now;
-    if (send_(std::string_view(&c, 1))) ++PastePos;
+    if (send_(std::string_view(&c, 1))) {
+        ++PastePos;
+        // Counted too, so that the echo of a line sent here shows whether the board echoes
+        // LF, and is awaited when the blocks begin.
+        if (PasteAfterCR) {
+            echoLeft_ = link_.EchoLinesPending.fetch_add(1, std::memory_order_acq_rel) + 1;
+            lineSentTime_ = now;
+        }
+    }
     PasteLastTime = now;
 }
 

@@ -121,8 +121,8 @@ bool SaveFileReplacing(const std::string& path, std::string_view data) {
     std::string temp;
     const int fd = CreateBeside(dir, base, temp);
     if (fd < 0) return false;
-    bool ok = (!exists || fchmod(fd, st.st_mode & 07777) == 0) && WriteAllTo(fd, data) &&
-              fsync(fd) == 0;
+    bool ok =
+        (!exists || fchmod(fd, st.st_mode & 07777) == 0) && WriteAllTo(fd, data) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     ok = ok && rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) unlink(temp.c_str());

@@ -47,5 +47,15 @@ TEST(PasteIntoSlowBoard, FiveHundredLinesArriveCompleteAndInOrderAt150msPerLine)
     PasteIntoBoard(500, 150);
 }
 
+// Slower than the 180 ms of silence after which an echo is no longer awaited: the board has
+// echoed LF, so each line waits for its echo.
+TEST(PasteIntoSlowBoard, AHundredLinesArriveCompleteAndInOrderAt250msPerLine) {
+    PasteIntoBoard(100, 250);
+}
+
+TEST(PasteIntoSlowBoard, ThirtyLinesArriveCompleteAndInOrderAt500msPerLine) {
+    PasteIntoBoard(30, 500);
+}
+
 }  // namespace
 }  // namespace pelmora

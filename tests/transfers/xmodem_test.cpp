@@ -376,8 +376,12 @@ TEST(XmodemDownloadTable, NoStreamEndsAsASuccessWithDataMissing) {
          1,
          0,
          "\x06"},
-        {"a single CAN is noise", {{Blocks(1, 1) + can + "x" + eot + eot}}, XmodemResult::Done, 1,
-         130, "\x06\x15\x06"},
+        {"a single CAN is noise",
+         {{Blocks(1, 1) + can + "x" + eot + eot}},
+         XmodemResult::Done,
+         1,
+         130,
+         "\x06\x15\x06"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -441,15 +445,27 @@ TEST(XmodemUploadTable, OnlyTheEotsAckEndsWellAndEachBlockTakesOneAnswer) {
         XmodemResult result;
         std::string sent;
     } cases[] = {
-        {"every answer in turn", {{nak + ack + ack + ack + ack}}, XmodemResult::Done,
-         "B1 B2 B3 E"},
-        {"EOT answered by NAK", {{nak + ack + ack + ack + nak + ack}}, XmodemResult::Done,
+        {"every answer in turn", {{nak + ack + ack + ack + ack}}, XmodemResult::Done, "B1 B2 B3 E"},
+        {"EOT answered by NAK",
+         {{nak + ack + ack + ack + nak + ack}},
+         XmodemResult::Done,
          "B1 B2 B3 E E"},
-        {"EOT answered by silence", {{nak + ack + ack + ack, 3001}, {ack}}, XmodemResult::Done,
+        {"EOT answered by silence",
+         {{nak + ack + ack + ack, 3001}, {ack}},
+         XmodemResult::Done,
          "B1 B2 B3 E E"},
         {"EOT answered by a stray key, then nothing",
-         {{nak + ack + ack + ack + "x", 3001}, {"", 3001}, {"", 3001}, {"", 3001}, {"", 3001},
-          {"", 3001}, {"", 3001}, {"", 3001}, {"", 3001}, {"", 3001}, {"", 3001}},
+         {{nak + ack + ack + ack + "x", 3001},
+          {"", 3001},
+          {"", 3001},
+          {"", 3001},
+          {"", 3001},
+          {"", 3001},
+          {"", 3001},
+          {"", 3001},
+          {"", 3001},
+          {"", 3001},
+          {"", 3001}},
          XmodemResult::TimedOut,
          "B1 B2 B3 E E E E E E E E E E E X X"},
         // The receiver NAKs block 2 in its silence just as block 2 crosses it, then ACKs both
