@@ -30,6 +30,8 @@ line=""
 while IFS= read -r -n1 -d '' c; do
   case "$c" in
     $'\x18') printf '\x06'; continue ;;
+    # An EOT the upload sent again after rx had answered and ended, on a loaded machine.
+    $'\x04') continue ;;
     $'\r' | $'\n') ;;
     *)
       line+="$c"
@@ -40,7 +42,7 @@ while IFS= read -r -n1 -d '' c; do
       continue ;;
   esac
   case "$line" in
-    'XMODEM RECEIVE') rx -b -q got.bas 2>/dev/null ;;
+    'XMODEM RECEIVE') LD_PRELOAD="${PELMORA_NO_TCFLUSH_SO:-}" rx -b -q got.bas 2>/dev/null ;;
     'RUN') printf '\nRUN\r\nRUNNING %s\r\n' "$(head -c 14 got.bas)" ;;
     *) printf '%s\r\n' "$line"; printf '%s\n' "$line" >> lines.txt ;;
   esac

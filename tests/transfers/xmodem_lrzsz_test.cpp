@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "support/lrzsz_peer.h"
 #include "support/pty_fixture.h"
@@ -152,6 +153,51 @@ TEST_F(LrzszFixture, DownloadsFromSxByteForByte) {
         EXPECT_TRUE(got == expected);
     }
     EXPECT_EQ(files.titles.front(), "XModem SAVE");
+}
+
+// rx waits a moment after the EOT for a second one before it answers; a key typed meanwhile
+// would be taken for the answer. The upload ends only on the EOT's ACK, so a key typed 300 ms
+// after the EOT (once the keyboard is free again) reaches a finished rx.
+TEST_F(LrzszFixture, RxReportsACompleteFileWhenAKeyIsTyped300msAfterTheEot) {
+    const std::string source = dir.path + "/key.bas";
+    ASSERT_TRUE(WriteWholeFile(source, RandomText(1000, 99)));
+    const int m = live.pty.master;
+    std::string line;
+    PeerProcess rx;
+    Bridge bridge(
+        m,
+        [&](uint8_t b) {
+            if (b == 0x18) {
+                const char ack = 0x06;
+                (void)!write(m, &ack, 1);
+                return false;
+            }
+            line += char(b);
+            return line.size() >= 15 && line.compare(line.size() - 15, 15, "XMODEM RECEIVE\r") == 0;
+        },
+        [&]() -> PeerProcess* {
+            return rx.Spawn({"rx", "-b", "-q", "key.bin"}, dir.path) ? &rx : nullptr;
+        });
+    files.answers = {source};
+    std::chrono::steady_clock::time_point eotAt{};
+    XmodemDriver d(
+        live.link.Rx(), live.clock, pump,
+        [&](std::string_view s) {
+            if (s == "\x04" && eotAt == std::chrono::steady_clock::time_point{})
+                eotAt = std::chrono::steady_clock::now();
+            return live.link.SendString(s);
+        },
+        [this](std::string_view t) { screen += t; });
+    EXPECT_EQ(d.Upload(files, dialogs, fileNameUp, cancel), XmodemResult::Done) << screen;
+    ASSERT_NE(eotAt, std::chrono::steady_clock::time_point{});
+    std::this_thread::sleep_until(eotAt + std::chrono::milliseconds(300));
+    ASSERT_TRUE(live.link.SendString("x"));  // the keyboard's, now that the transfer is over
+    ASSERT_TRUE(test::Eventually([&] { return bridge.peerDone.load(); }, kPeerBound));
+    EXPECT_EQ(bridge.peerStatus.load(), 0) << "rx did not report a complete file";
+    std::string text;
+    ASSERT_TRUE(ReadTextLines(source, text));
+    NormaliseText(text, false, true);
+    EXPECT_TRUE(Slurp(dir.path + "/key.bin") == text);
 }
 
 }  // namespace
