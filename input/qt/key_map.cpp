@@ -112,6 +112,9 @@ uint16_t KeyCode(int qtKey, bool keypad, quint32 keycode) {
     if (us >= kVk0 && us <= kVk9) return us;  // the digit row, whatever it types
     if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z))
         return uint16_t(qtKey);
+    // The comma and full-stop keys by their place too: AZERTY's ;. and :/ keys, where the US
+    // comma and full stop are, give the bell-volume keys, with or without Shift.
+    if (us == kVkComma || us == kVkPeriod) return us;
     if (us != 0 && !AsciiKey(qtKey)) return us;  // Cyrillic, a dead key, an umlaut ...
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return uint16_t(kVkF1 + qtKey - Qt::Key_F1);
     for (const QtToVk& k : kKeys)

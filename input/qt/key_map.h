@@ -27,8 +27,9 @@ struct KeyMapping {
 // The key code of the digit row, the letters, comma and full stop follows the key, not the
 // character it types, as the virtual-key codes do on every layout: the digit row gives 0..9
 // wherever the layout puts symbols on it (AZERTY), a letter key gives the layout's Latin
-// letter (QWERTZ's Z, AZERTY's A), and a key whose character is not Latin (Cyrillic, Greek,
-// a dead accent, an umlaut) gives the code of the US key at its place. The place is the xkb
+// letter (QWERTZ's Z, AZERTY's A), the keys where US has comma and full stop give those, and
+// a key whose character is not Latin (Cyrillic, Greek, a dead accent, an umlaut) gives the
+// code of the US key at its place. The place is the xkb
 // keycode (0: not known, then the character alone decides). The character follows the
 // Windows rules: Ctrl gives only the control characters (Ctrl+letter by the key's code, so
 // Ctrl+С on a Cyrillic layout is Ctrl+C; Ctrl+[ \ ] ^ _), Ctrl+Alt none, Alt alone the key's

@@ -183,7 +183,7 @@ void KeyMapTest::IndicatorEventsTellCapsLock() {
     }
 }
 
-// Key events as Qt delivers them under X11 with setxkbmap us, fr, de and ru (keycode, Qt key,
+// Key events as Qt delivers them under X11 with setxkbmap us, fr, de, ru and gr (keycode, Qt key,
 // modifiers, text), pressed and released through the keyboard while connected: the key code,
 // the bytes sent and the hot key that the release reaches.
 void KeyMapTest::LayoutsGiveKeyCodesByPlaceAndCharactersOfTheirOwn() {
@@ -197,7 +197,7 @@ void KeyMapTest::LayoutsGiveKeyCodesByPlaceAndCharactersOfTheirOwn() {
                                 ctrl = Qt::ControlModifier, alt = Qt::AltModifier;
     // Qt gives a Cyrillic key the upper-case letter's code point.
     constexpr int kCyrillicEs = 0x421, kCyrillicVe = 0x412, kCyrillicBe = 0x411,
-                  kCyrillicYu = 0x42E;
+                  kCyrillicYu = 0x42E, kGreekPsi = 0x3A8;
     struct Case {
         const char* layout;
         quint32 keycode;
@@ -227,6 +227,9 @@ void KeyMapTest::LayoutsGiveKeyCodesByPlaceAndCharactersOfTheirOwn() {
         {"fr", 24, Qt::Key_A, alt, "a", 'A', ""},
         {"fr", 47, Qt::Key_M, alt, "m", 'M', ""},
         {"fr", 58, Qt::Key_Comma, alt, ",", kVkComma, ""},
+        {"fr", 59, Qt::Key_Semicolon, alt, ";", kVkComma, ""},  // where US has comma
+        {"fr", 60, Qt::Key_Colon, alt, ":", kVkPeriod, ""},     // and full stop
+        {"fr", 59, Qt::Key_Period, shift, ".", kVkComma, "."},
         {"fr", 34, Qt::Key_Dead_Circumflex, none, "", 219, ""},
         // QWERTZ: Z and Y by the letter, the umlauts and sharp s typed as Latin-1.
         {"de", 29, Qt::Key_Z, ctrl, "\x1a", 'Z', "\x1a"},
@@ -243,6 +246,7 @@ void KeyMapTest::LayoutsGiveKeyCodesByPlaceAndCharactersOfTheirOwn() {
         {"ru", 60, kCyrillicYu, alt, QString(QChar(0x44E)), kVkPeriod, ""},
         {"ru", 19, Qt::Key_0, ctrl, "0", '0', std::string(1, '\0')},
         {"ru", 10, Qt::Key_1, none, "1", '1', "1"},
+        {"gr", 54, kGreekPsi, ctrl, QString(QChar(0x3C8)), 'C', "\x03"},  // any such script
     };
     for (const Case& c : cases) {
         TerminalFixture f;
@@ -268,11 +272,11 @@ void KeyMapTest::LayoutsGiveKeyCodesByPlaceAndCharactersOfTheirOwn() {
     }
     // The same key gives the same code at release even when the release's character changed.
     KeyCodesDown down;
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Period, shift, 59, 0, 0, ".");  // AZERTY ;.
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Semicolon, none, 59, 0, 0, ";");
-    QCOMPARE(down.Press(press).vk, uint16_t(kVkPeriod));
-    QCOMPARE(down.Release(release).vk, uint16_t(kVkPeriod));
-    QCOMPARE(down.Release(release).vk, uint16_t(186));  // up now: its own code again
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Question, shift, 20, 0, 0, "?");  // QWERTZ's ß?
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_ssharp, none, 20, 0, 0, QString(QChar(0xDF)));
+    QCOMPARE(down.Press(press).vk, uint16_t(191));
+    QCOMPARE(down.Release(release).vk, uint16_t(191));
+    QCOMPARE(down.Release(release).vk, uint16_t(189));  // up now: its own code again
 }
 
 void KeyMapTest::ComposedTextAndTheWheel() {
