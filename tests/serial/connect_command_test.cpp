@@ -302,6 +302,45 @@ TEST_F(ReplugFixture, ALostPortIsConnectedAgainWhenItComesBackWithTheSameSetting
     EXPECT_EQ(link.Link(), kConnected);
 }
 
+// A /dev/serial/by-id link goes with its folder when the last device in it goes: the wait
+// watches the folder above until the link's own folder is back, then the link's.
+TEST_F(ConnectFixture, APortWhoseFolderWentAwayIsFoundWhenFolderAndLinkComeBack) {
+    test::TempDir dir;
+    const std::string folder = dir.path + "/serial/by-id";
+    const std::string port = folder + "/usb-board";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink(pty.slavePath, port);
+    DeviceWatch watch(link.DeviceChanged, {});
+    TSerialThread thread(link);
+    cmd.SetDeviceWatch(&watch);
+    cmd.ConnectTo(port, 115200, "8-N-1");
+    ASSERT_EQ(link.Link(), kConnected);
+
+    std::filesystem::remove_all(dir.path + "/serial");
+    ASSERT_TRUE(test::Eventually([&] { return link.DeviceChanged.load() == 1; }));
+    thread.Cycle();
+    ASSERT_EQ(link.PendingMessage.load(), kErrDeviceGone);
+    cmd.ReconnectStep();
+    ASSERT_TRUE(cmd.WaitingForPort());
+
+    // Each step as udev takes it, each seen only through the watch of the folder above it.
+    watch.NodesChanged.store(0);
+    std::filesystem::create_directory(dir.path + "/serial");
+    ASSERT_TRUE(test::Eventually([&] { return watch.NodesChanged.load() == 1; }));
+    cmd.ReconnectStep();
+    watch.NodesChanged.store(0);
+    std::filesystem::create_directory(folder);
+    ASSERT_TRUE(test::Eventually([&] { return watch.NodesChanged.load() == 1; }));
+    cmd.ReconnectStep();
+    EXPECT_EQ(link.Link(), kOffline);
+    watch.NodesChanged.store(0);
+    std::filesystem::create_symlink(pty.slavePath, port);
+    ASSERT_TRUE(test::Eventually([&] { return watch.NodesChanged.load() == 1; }));
+    cmd.ReconnectStep();
+    EXPECT_EQ(link.Link(), kConnected);
+    EXPECT_FALSE(cmd.WaitingForPort());
+}
+
 // A link the user closed never comes back by itself, nor does one whose wait the user or the
 // shut-down ended.
 TEST_F(ReplugFixture, TheUsersCloseAndTheShutDownEndTheWait) {
