@@ -27,8 +27,8 @@ void Screen::Init(int cellW, int cellH, GlyphRasterizer* rasterizer) {
 }
 
 void Screen::ApplyGlyphPlacement() {
-    grid_.SetPlacement(GlyphPlacement{Tuning.GlyphOffsetX, Tuning.GlyphOffsetY,
-                                      Tuning.GlyphCentreX, Tuning.GlyphCentreY});
+    grid_.SetPlacement(GlyphPlacement{Tuning.GlyphOffsetX, Tuning.GlyphOffsetY, Tuning.GlyphCentreX,
+                                      Tuning.GlyphCentreY});
 }
 
 void Screen::SetSwapBW(bool on) {
