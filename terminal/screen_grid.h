@@ -67,6 +67,8 @@ class ScreenGrid {
         dirty_ = 0;
         return d;
     }
+    // Every row as written: for a renderer of its own that starts from nothing.
+    void MarkAllDirty() { dirty_ = kAllRows; }
 
     // The placement a glyph key's id stands for; ids are handed out anew (and every cell then
     // takes the current placement) only when all of them are used, which the epoch counts.

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/device_screen.h"
 #include "app/qt/keyboard_off.h"
 #include "core/qt/qt_image.h"
 #include "diagnostics/qt/queued_server_messages.h"
@@ -83,12 +84,33 @@ QFont LabelFont(int pixels) {
     return f;
 }
 
-// Image1 with Image2 over it: the picture the terminal composes, painted where it changed.
+// The screen font's glyphs rasterised at the device's resolution.
+class DeviceGlyphs final : public GlyphRasterizer {
+  public:
+    DeviceGlyphs(const QtGlyphRasterizer& font, int scale) : font_(font), scale_(scale) {}
+    void Rasterize(char32_t cp, uint8_t style, const GlyphPlacement& place, int cellW, int cellH,
+                   uint8_t* coverage) override {
+        font_.RasterizeAt(scale_, cp, style, place, cellW, cellH, coverage);
+    }
+
+  private:
+    const QtGlyphRasterizer& font_;
+    int scale_;
+};
+
+// Image1 with Image2 over it: the picture the terminal composes, painted where it changed. On a
+// scaled display the text is painted again at the device's resolution, so it stays crisp.
 class ScreenView final : public QWidget {
   public:
-    ScreenView(Program& program, QWidget* parent) : QWidget(parent), program_(program) {
+    ScreenView(Program& program, const QtScreenFonts& fonts, QWidget* parent)
+        : QWidget(parent), program_(program), fonts_(fonts) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_TransparentForMouseEvents);  // disabled: the mouse reaches Panel1
+    }
+    // A new font: the device glyphs and layer start again.
+    void NewFont() {
+        device_.Reset();
+        glyphs_.reset();
     }
 
   protected:
@@ -96,9 +118,28 @@ class ScreenView final : public QWidget {
         // Composing brings every changed row up to date; rows beyond this paint's region
         // (changed since the window was told) are asked for again.
         const ScreenDamage composed = program_.Term.Damage();
-        const QImage picture = BitmapImage(program_.Compose());
         QPainter painter(this);
-        for (const QRect& r : e->region()) painter.drawImage(r.topLeft(), picture, r);
+        const QtGlyphRasterizer* font = fonts_.Current();
+        const int scale = DeviceScale(devicePixelRatioF());
+        if (scale == 1 || !font) {
+            const QImage picture = BitmapImage(program_.Compose());
+            for (const QRect& r : e->region()) painter.drawImage(r.topLeft(), picture, r);
+        } else {
+            if (!glyphs_ || device_.Scale() != scale || font != font_) {
+                glyphs_ = std::make_unique<DeviceGlyphs>(*font, scale);
+                font_ = font;
+                device_.Reset();
+            }
+            Terminal& term = program_.Term;
+            device_.Paint(term.screen, scale, glyphs_.get());
+            program_.Compose();  // the screen's own picture takes the damage both followed
+            const QImage picture = BitmapImage(device_.Compose(term.graphics));
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);  // a ratio such as 1.5
+            for (const QRect& r : e->region())
+                painter.drawImage(
+                    QRectF(r), picture,
+                    QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale));
+        }
         composed.ForEachBand([&](int top, int height) {
             const QRect band(0, top, composed.width, height);
             if (!QRegion(band).subtracted(e->region()).isEmpty()) update(band);
@@ -107,6 +148,10 @@ class ScreenView final : public QWidget {
 
   private:
     Program& program_;
+    const QtScreenFonts& fonts_;
+    const QtGlyphRasterizer* font_ = nullptr;
+    std::unique_ptr<DeviceGlyphs> glyphs_;
+    DeviceScreen device_;
 };
 
 // Shape1: the frame of palette colour 0 around the character area.
@@ -245,7 +290,7 @@ void TForm1::CreateControls() {
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");
 
-    Image1 = new ScreenView(*program_, Panel1);
+    Image1 = new ScreenView(*program_, ownFonts_, Panel1);
     Image3 = new QLabel(Panel1);
     {
         QPixmap pic = QPixmap::fromImage(KeyboardOffPicture());
@@ -451,6 +496,7 @@ void TForm1::Repaint(const ScreenDamage& damage) {
 // The layers have the new cell's size: the frame, the area, the cursor block and the fixed
 // client size follow; the window stays where it is.
 void TForm1::ResizeToCell() {
+    static_cast<ScreenView*>(Image1)->NewFont();
     const Screen& s = Term().screen;
     const CellSize cell{s.CellWidth, s.CellHeight};
     const ClientSize client =

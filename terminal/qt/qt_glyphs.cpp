@@ -45,8 +45,15 @@ void QtGlyphRasterizer::Measure() {
 
 void QtGlyphRasterizer::Rasterize(char32_t cp, uint8_t style, const GlyphPlacement& place,
                                   int cellW, int cellH, uint8_t* coverage) {
+    RasterizeAt(1.0, cp, style, place, cellW, cellH, coverage);
+}
+
+void QtGlyphRasterizer::RasterizeAt(double ratio, char32_t cp, uint8_t style,
+                                    const GlyphPlacement& place, int cellW, int cellH,
+                                    uint8_t* coverage) const {
     QImage img(cellW, cellH, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
+    img.setDevicePixelRatio(ratio);  // drawn in the cell's logical pixels, rasterised in these
     {
         QPainter p(&img);
         QFont f = font_;
@@ -54,8 +61,10 @@ void QtGlyphRasterizer::Rasterize(char32_t cp, uint8_t style, const GlyphPlaceme
         f.setUnderline(style & kStyleUnderline);
         p.setFont(f);
         p.setPen(Qt::white);
-        p.setClipRect(0, 0, cellW, cellH);  // nothing of a glyph outside its cell
-        QRect r(place.centreX ? 0 : place.offsetX, place.centreY ? 0 : place.offsetY, cellW, cellH);
+        const QRectF cell(0, 0, cellW / ratio, cellH / ratio);
+        p.setClipRect(cell);  // nothing of a glyph outside its cell
+        const QRectF r =
+            cell.translated(place.centreX ? 0 : place.offsetX, place.centreY ? 0 : place.offsetY);
         int flags = (place.centreX ? Qt::AlignHCenter : Qt::AlignLeft) |
                     (place.centreY ? Qt::AlignVCenter : Qt::AlignTop) | Qt::TextDontClip;
         char32_t text[1] = {cp};

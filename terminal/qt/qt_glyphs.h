@@ -30,6 +30,10 @@ class QtGlyphRasterizer final : public GlyphRasterizer {
 
     void Rasterize(char32_t cp, uint8_t style, const GlyphPlacement& place, int cellW, int cellH,
                    uint8_t* coverage) override;
+    // The same glyph in a cell of cellW x cellH device pixels, `ratio` to a logical pixel: the
+    // font and the placement in logical pixels, the coverage at the device's resolution.
+    void RasterizeAt(double ratio, char32_t cp, uint8_t style, const GlyphPlacement& place,
+                     int cellW, int cellH, uint8_t* coverage) const;
 
   private:
     void Measure();
