@@ -1,9 +1,9 @@
 // The transfers through the real link and serial thread over ptys: a 500-line BASIC paste
-// into a board that needs 30 or 150 ms per line, and a 40,000-byte XMODEM transfer at
-// 115200 baud each way, beside lrzsz's sx sending to its rx over the same kind of pty.
-// (A pty does not pace bytes at the baud rate: the figures measure the protocol's round
-// trips, which is what bounds XMODEM and the paced paste. rx answers the EOT only after
-// waiting a second for a repeat, so the runs that end in rx include that second.)
+// into a board that needs 30 or 150 ms per line, and a 40,000-byte XMODEM transfer each way
+// beside lrzsz's sx sending to its rx, every XMODEM run over the same relay paced at 115200
+// baud (11,520 bytes a second each way, as 8-N-1 carries them). Our download and upload each
+// reach at least 0.8 of sx to rx, or the run fails. (rx answers the EOT only after waiting a
+// second for a repeat, so the runs that end in rx include that second.)
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,6 +27,25 @@ namespace pelmora {
 namespace {
 
 constexpr size_t kFileSize = 40000;
+constexpr uint32_t kLineRate = 11520;  // bytes per second at 115200 baud, 8-N-1
+constexpr double kLeastShare = 0.8;    // of the reference's rate
+
+// sx to rx over the relay, once measured: the yardstick of our two directions.
+double& ReferenceRate() {
+    static double rate = 0;
+    return rate;
+}
+
+// The rate, and its share of the reference; a share below kLeastShare fails the run.
+void ReportRate(benchmark::State& state, double total) {
+    const double rate = double(kFileSize) * double(state.iterations()) / total;
+    state.counters["bytes_per_s"] = rate;
+    if (ReferenceRate() <= 0) return;  // the reference was filtered out
+    const double share = rate / ReferenceRate();
+    state.counters["share_of_sx_to_rx"] = share;
+    if (share < kLeastShare)
+        bench::FailRun(state, "only " + std::to_string(share) + " of sx to rx's rate");
+}
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -109,9 +128,12 @@ void BM_XmodemDownloadFromSx(benchmark::State& state) {
         const std::string data = TextFile(kFileSize);
         WriteWholeFile(b.dir.path + "/src.bin", data);
         test::PeerProcess sx;
-        test::Bridge bridge(b.live.pty.master, [&]() -> test::PeerProcess* {
-            return sx.Spawn({"sx", "-b", "-q", "src.bin"}, b.dir.path) ? &sx : nullptr;
-        });
+        test::Bridge bridge(
+            b.live.pty.master,
+            [&]() -> test::PeerProcess* {
+                return sx.Spawn({"sx", "-b", "-q", "src.bin"}, b.dir.path) ? &sx : nullptr;
+            },
+            kLineRate);
         b.files.answers = {b.dir.path + "/saved.bin"};
         const auto start = std::chrono::steady_clock::now();
         const XmodemResult r = b.driver.Download(b.files, b.dialogs, b.name, b.cancel);
@@ -123,7 +145,7 @@ void BM_XmodemDownloadFromSx(benchmark::State& state) {
         else if (Slurp(b.dir.path + "/saved.bin").compare(0, kFileSize, data))
             bench::FailRun(state, "saved file differs");
     }
-    state.counters["bytes_per_s"] = double(kFileSize) * double(state.iterations()) / total;
+    ReportRate(state, total);
 }
 
 void BM_XmodemUploadToRx(benchmark::State& state) {
@@ -146,7 +168,8 @@ void BM_XmodemUploadToRx(benchmark::State& state) {
             },
             [&]() -> test::PeerProcess* {
                 return rx.Spawn({"rx", "-b", "-q", "got.bin"}, b.dir.path) ? &rx : nullptr;
-            });
+            },
+            kLineRate);
         b.files.answers = {b.dir.path + "/up.bas"};
         const auto start = std::chrono::steady_clock::now();
         const XmodemResult r = b.driver.Upload(b.files, b.dialogs, b.name, b.cancel);
@@ -162,7 +185,7 @@ void BM_XmodemUploadToRx(benchmark::State& state) {
         if (r != XmodemResult::Done || Slurp(b.dir.path + "/got.bin") != sent)
             bench::FailRun(state, "transfer failed");
     }
-    state.counters["bytes_per_s"] = double(kFileSize) * double(state.iterations()) / total;
+    ReportRate(state, total);
 }
 
 // The reference: lrzsz on both ends, bridged pty to pty.
@@ -176,9 +199,12 @@ void BM_XmodemSxToRx(benchmark::State& state) {
         rx.Spawn({"rx", "-b", "-q", "got.bin"}, dir.path);
         const auto start = std::chrono::steady_clock::now();
         {
-            test::Bridge bridge(rx.master, [&]() -> test::PeerProcess* {
-                return sx.Spawn({"sx", "-b", "-q", "src.bin"}, dir.path) ? &sx : nullptr;
-            });
+            test::Bridge bridge(
+                rx.master,
+                [&]() -> test::PeerProcess* {
+                    return sx.Spawn({"sx", "-b", "-q", "src.bin"}, dir.path) ? &sx : nullptr;
+                },
+                kLineRate);
             while ((!bridge.peerDone || rx.Poll() < 0) &&
                    std::chrono::steady_clock::now() - start < std::chrono::minutes(1))
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -189,12 +215,14 @@ void BM_XmodemSxToRx(benchmark::State& state) {
         if (Slurp(dir.path + "/got.bin").compare(0, kFileSize, data))
             bench::FailRun(state, "transfer failed");
     }
-    state.counters["bytes_per_s"] = double(kFileSize) * double(state.iterations()) / total;
+    ReferenceRate() = double(kFileSize) * double(state.iterations()) / total;
+    state.counters["bytes_per_s"] = ReferenceRate();
 }
 
+// The reference first: the two directions are measured against it.
+BENCHMARK(BM_XmodemSxToRx)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_XmodemDownloadFromSx)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_XmodemUploadToRx)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_XmodemSxToRx)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace pelmora

@@ -58,7 +58,7 @@ void TSerialThread::Cycle() {
 // when the port has bytes or SendString has queued some, so an answer or a key goes through
 // at once; a thread that waits on its port needs no minimum sleep to stay off the processor.
 // Under a flood the line gets the rest of the cycle, at least 10 ms as ever, to fill the next
-// batch, and only queued bytes end that sleep early.
+// batch, and only queued bytes end that sleep early: the thread does not outrun the pump.
 void TSerialThread::Sleep(uint64_t start, uint64_t t, bool flood) {
     Clock& clock = link_.Time();
     if (!Connected()) {
@@ -149,7 +149,9 @@ bool TSerialThread::ReceivePhase(uint64_t& t, uint64_t deadline) {
         portQuiet_ = false;
     else if (portWoke_)
         portQuiet_ = true;
-    return Connected() && got > 0 && t > deadline;
+    // A flood: the phase ran out of time with bytes still coming, or took a whole read's worth
+    // or more. A line that fast gets its batches as ever; a trickle is read as it comes.
+    return Connected() && (read >= kMaxBlock || (got > 0 && t > deadline));
 }
 
 void TSerialThread::TransmitPhase(uint64_t& t, uint64_t deadline) {

@@ -29,7 +29,7 @@ class TSerialThread {
 
   private:
     void Execute();
-    // True when it ran out of time with bytes still coming: a flood.
+    // True under a flood: it ran out of time with bytes still coming, or read 250 or more.
     bool ReceivePhase(uint64_t& t, uint64_t deadline);
     void TransmitPhase(uint64_t& t, uint64_t deadline);
     void DeviceCheck(uint64_t& t);

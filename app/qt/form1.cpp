@@ -69,12 +69,15 @@ void SetBackground(QWidget* w, StatusColour c) {
 }
 
 // The cursor block: font and background colour equal, so the "_" vanishes in a solid cell.
-void SetBlockColour(QLabel* w, const QColor& c) {
+// Off, it paints nothing and lets the mouse through to Panel1, as a hidden block would; it is
+// never hidden, since showing a widget makes Qt ask the X server where the pointer is.
+void SetBlock(QLabel* w, const QColor& c, bool on) {
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, c);
-    pal.setColor(QPalette::WindowText, c);
+    pal.setColor(QPalette::WindowText, on ? c : QColor(Qt::transparent));
     w->setPalette(pal);
-    w->setAutoFillBackground(true);
+    w->setAutoFillBackground(on);
+    w->setAttribute(Qt::WA_TransparentForMouseEvents, !on);
 }
 
 QFont LabelFont(int pixels) {
@@ -303,7 +306,7 @@ void TForm1::CreateControls() {
 
     VTcursor = new QLabel("_", Panel1);
     VTcursor->setObjectName("VTcursor");
-    SetBlockColour(VTcursor, QColor(255, 0, 0));
+    SetBlock(VTcursor, QColor(255, 0, 0), true);
     // Their mouse events are the terminal's; moves count without a button held too.
     for (QWidget* w : {Panel1, static_cast<QWidget*>(VTcursor)}) {
         w->setMouseTracking(true);
@@ -462,13 +465,16 @@ void TForm1::ApplyCaption(const std::string& caption, const std::string& title) 
 void TForm1::ApplyStatus(const StatusView& v) {
     for (int i = 1; i <= 8; ++i) {
         const LabelView& l = v.Label[i];
-        if (l.Caption.changed) Label[i]->setText(QString::fromStdString(l.Caption.value));
+        // A hidden label's caption waits until it shows: set meanwhile, it would cost a
+        // repaint's work for nothing to see.
+        if ((l.Caption.changed || l.Visible.changed) && l.Visible.value)
+            Label[i]->setText(QString::fromStdString(l.Caption.value));
         if (l.Colour.changed) SetBackground(Label[i], l.Colour.value);
         if (l.Visible.changed) Label[i]->setVisible(l.Visible.value);
     }
-    if (v.CursorColour.changed)
-        SetBlockColour(VTcursor, ToQColor(StatusColourValue(v.CursorColour.value)));
-    if (v.CursorVisible.changed) VTcursor->setVisible(v.CursorVisible.value);
+    if (v.CursorColour.changed || v.CursorVisible.changed)
+        SetBlock(VTcursor, ToQColor(StatusColourValue(v.CursorColour.value)),
+                 v.CursorVisible.value);
     if (v.Pointer.changed)
         Panel1->setCursor(v.Pointer.value == PointerShape::Hourglass ? Qt::WaitCursor
                                                                      : Qt::ArrowCursor);

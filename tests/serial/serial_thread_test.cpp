@@ -404,6 +404,15 @@ TEST_F(WakeFixture, AFloodSleepIgnoresThePortButNotQueuedBytes) {
     io.onRead = nullptr;
     thread.Cycle();
     EXPECT_EQ(pty.Read(1), "x");
+
+    // A whole read's worth in one phase is a flood too, however quick: the thread does not
+    // outrun the pump on a fast line.
+    Drain(link.Rx());
+    pty.Write(Pattern(300));
+    ASSERT_TRUE(pty.WaitQueued(300));
+    FarEndSendsAt(clock.NowMs() + 3, "y");
+    EXPECT_EQ(TimedCycle(), 20u);
+    EXPECT_EQ(link.Rx().Count(), 300);
 }
 
 // The real thread on the real clock, connected to a pty.

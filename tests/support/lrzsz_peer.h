@@ -15,7 +15,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -96,20 +98,62 @@ class PeerProcess {
     int status = -1;
 };
 
+// One direction of a serial line at a given rate: bytes wait their turn on the wire, and an
+// idle line saves up no time. Rate 0 passes every byte on at once.
+class PacedLine {
+  public:
+    explicit PacedLine(uint32_t bytesPerSecond) : rate_(bytesPerSecond) {}
+    void Put(const char* p, size_t n) {
+        if (queue_.empty()) since_ = std::chrono::steady_clock::now();
+        queue_.append(p, n);
+    }
+    // The bytes whose time on the wire is over, written to fd (a blocking pty master).
+    void Deliver(int fd) {
+        if (queue_.empty()) return;
+        size_t n = queue_.size();
+        if (rate_ != 0) {
+            const auto now = std::chrono::steady_clock::now();
+            const double due = std::chrono::duration<double>(now - since_).count() * rate_;
+            n = std::min(n, size_t(due));
+            if (n == 0) return;
+            since_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(double(n) / rate_));
+        }
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t w = write(fd, queue_.data() + done, n - done);
+            if (w <= 0) break;
+            done += size_t(w);
+        }
+        queue_.erase(0, n);
+    }
+    bool Idle() const { return queue_.empty(); }
+
+  private:
+    uint32_t rate_;
+    std::string queue_;
+    std::chrono::steady_clock::time_point since_;
+};
+
 // Copies bytes both ways between the link's pty master and a peer, until the peer has ended
-// and its last bytes are across. Before the peer starts, board() sees every byte from the
-// link and may answer it; it returns true when the peer should be started (the byte is the
-// last of its command and is not passed on). Without a board the peer starts at once.
+// and its last bytes are across, each way at most at the rate given (bytes per second; 0: as
+// fast as the ptys go). Before the peer starts, board() sees every byte from the link and may
+// answer it; it returns true when the peer should be started (the byte is the last of its
+// command and is not passed on). Without a board the peer starts at once.
 class Bridge {
   public:
     template <typename Board, typename Start>
-    Bridge(int linkMaster, Board board, Start start)
-        : thread_([this, linkMaster, board, start]() mutable {
+    Bridge(int linkMaster, Board board, Start start, uint32_t bytesPerSecond = 0)
+        : toPeer_(bytesPerSecond),
+          toLink_(bytesPerSecond),
+          thread_([this, linkMaster, board, start]() mutable {
               Run(linkMaster, board, start, false);
           }) {}
     template <typename Start>
-    Bridge(int linkMaster, Start start)
-        : thread_([this, linkMaster, start]() mutable {
+    Bridge(int linkMaster, Start start, uint32_t bytesPerSecond = 0)
+        : toPeer_(bytesPerSecond),
+          toLink_(bytesPerSecond),
+          thread_([this, linkMaster, start]() mutable {
               auto none = [](uint8_t) { return false; };
               Run(linkMaster, none, start, true);
           }) {}
@@ -130,7 +174,8 @@ class Bridge {
         char buf[4096];
         while (!stop_) {
             pollfd p[2] = {{link, POLLIN, 0}, {peer ? peer->master : -1, POLLIN, 0}};
-            poll(p, peer ? 2 : 1, 5);
+            // Bytes on the wire are looked at every millisecond.
+            poll(p, peer ? 2 : 1, toPeer_.Idle() && toLink_.Idle() ? 5 : 1);
             if (p[0].revents & POLLIN) {
                 ssize_t n = read(link, buf, sizeof buf);
                 for (ssize_t i = 0; i < n && !peer; ++i)
@@ -138,38 +183,38 @@ class Bridge {
                         peer = start();
                         if (peer) peerStarted = true;
                         // Whatever followed the command belongs to the peer.
-                        if (peer && i + 1 < n) WriteAll(peer->master, buf + i + 1, n - i - 1);
+                        if (peer && i + 1 < n) toPeer_.Put(buf + i + 1, size_t(n - i - 1));
                         n = 0;
                     }
-                if (peer && n > 0) WriteAll(peer->master, buf, size_t(n));
+                if (peer && n > 0) toPeer_.Put(buf, size_t(n));
             }
             if (peer && (p[1].revents & (POLLIN | POLLHUP | POLLERR))) {
                 ssize_t n = read(peer->master, buf, sizeof buf);
-                if (n > 0) WriteAll(link, buf, size_t(n));
+                if (n > 0) toLink_.Put(buf, size_t(n));
             }
+            if (peer) toPeer_.Deliver(peer->master);
+            toLink_.Deliver(link);
             if (peer && !peerDone && peer->Poll() >= 0) {
-                // Drain what the peer left in its pty.
+                // Drain what the peer left in its pty, and let it cross the line.
                 for (;;) {
                     pollfd q{peer->master, POLLIN, 0};
                     if (poll(&q, 1, 20) <= 0 || !(q.revents & POLLIN)) break;
                     ssize_t n = read(peer->master, buf, sizeof buf);
                     if (n <= 0) break;
-                    WriteAll(link, buf, size_t(n));
+                    toLink_.Put(buf, size_t(n));
+                }
+                while (!toLink_.Idle() && !stop_) {
+                    toLink_.Deliver(link);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
                 peerStatus = peer->status;
                 peerDone = true;
             }
         }
     }
-    static void WriteAll(int fd, const char* p, size_t n) {
-        while (n > 0) {
-            ssize_t w = write(fd, p, n);
-            if (w <= 0) return;
-            p += w;
-            n -= size_t(w);
-        }
-    }
     std::atomic<bool> stop_{false};
+    PacedLine toPeer_;
+    PacedLine toLink_;
     std::thread thread_;
 };
 
