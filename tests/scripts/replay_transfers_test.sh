@@ -87,6 +87,18 @@ cmp -n "$size" "$work/saved.bas" "$work/src.bin" || fail "downloaded file differ
 ! grep -q 'timeout error' "$work/out" || fail "time-out on the download"
 kill "${pids[-1]}" 2>/dev/null || true
 
+# 2b. A download of 40,000 bytes traced: the trace holds every block received, though the
+# transfer keeps the tool inside one tick from start to end.
+head -c 60000 /dev/urandom | tr -d '\000' > "$work/random"
+head -c 40000 "$work/random" > "$work/src.bin"
+board
+"$replay" --port "$work/a" --baud 115200 --idle "$idle" --file "$work/big.bas" --press F12 \
+  --trace-rx "$work/trace.txt" > "$work/out" 2>"$work/err" || fail "traced download run status"
+cmp -n 40000 "$work/big.bas" "$work/src.bin" || fail "traced download differs"
+traced=$(grep -ao ' [0-9]* bytes' "$work/trace.txt" | awk '{s += $1} END {print s + 0}')
+[ "$traced" -ge $(( (40000 + 127) / 128 * 132 )) ] || fail "the trace holds $traced bytes"
+kill "${pids[-1]}" 2>/dev/null || true
+
 # 3. A paste into the echoing board, recorded in the log.
 rm -f "$work/lines.txt"
 for i in $(seq 1 40); do printf '%d PRINT "LINE %d"\n' "$((i * 10))" "$i"; done > "$work/paste.bas"
@@ -105,4 +117,15 @@ board
   || fail "cancel run status"
 grep -q 'file dialog "XModem LOAD": cancelled' "$work/err" || fail "cancel note"
 ! grep -q 'timeout error' "$work/out" || fail "time-out after a cancel"
+# 5. A --file after the F12 whose save dialog it was meant for: the download's data are thrown
+# away, which is reported on stderr with status 1, not taken for a success.
+board
+status=0
+"$replay" --port "$work/a" --baud 115200 --idle "$idle" --press F12 --file "$work/late.bas" \
+  > "$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 1 ] || fail "an unused --file gave status $status"
+grep -q -- "--file $work/late.bas: no file dialog took it" "$work/err" || fail "unused --file not named"
+[ ! -e "$work/late.bas" ] || fail "the late --file was written"
+kill "${pids[-1]}" 2>/dev/null || true
+
 echo "replay transfers: passed"

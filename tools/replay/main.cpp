@@ -241,7 +241,20 @@ class ToolFileDialogs final : public FileDialogs {
         std::fprintf(stderr, "file dialog \"%s\": %s\n", title.c_str(), fileName.c_str());
         return true;
     }
+    // An answer that no dialog took is reported: a finished download may have been thrown
+    // away for want of it, and the run ends with status 1.
+    void Offer(const std::string& path) {
+        DropUnused();
+        next = path;
+    }
+    void DropUnused() {
+        if (next.empty()) return;
+        std::fprintf(stderr, "--file %s: no file dialog took it\n", next.c_str());
+        next.clear();
+        unused = true;
+    }
     std::string next;
+    bool unused = false;
 };
 
 // --type TEXT with its escapes: \r, \n, \e, \t, \\ and \xHH.
@@ -320,7 +333,7 @@ class ActionRunner {
                 break;
             }
             case Action::Paste:
-                files_.next = a.arg;
+                files_.Offer(a.arg);
                 p_.StartPaste(PasteSource::TextFile);
                 files_.next.clear();
                 if (!p_.Transfer.Pasting())
@@ -328,9 +341,9 @@ class ActionRunner {
                 started_ = true;
                 until_ = Until::PasteEnd;
                 break;
-            case Action::File: files_.next = a.arg; break;
+            case Action::File: files_.Offer(a.arg); break;
             case Action::Log:
-                files_.next = a.arg;
+                files_.Offer(a.arg);
                 p_.StartLog();
                 files_.next.clear();
                 break;
@@ -359,13 +372,25 @@ class ActionRunner {
     uint64_t waitEnd_ = 0;
 };
 
+// The message pumping of a headless run: a transfer waits inside one tick, pumping messages
+// meanwhile, and the traces are emptied there too, or its blocks would overflow their ring.
+class TraceDrainPump final : public MessagePump {
+  public:
+    explicit TraceDrainPump(Traces& traces) : traces_(traces) {}
+    void ProcessMessages() override { traces_.Drain(); }
+
+  private:
+    Traces& traces_;
+};
+
 // A headless connection: the program as the window builds it, connected by the reconnect
 // command with the given settings, its timers run in a loop until the link closes or the line
 // has been quiet long enough.
 int RunPort(const Options& opt) {
     PollClock clock;
     StderrDialogs dialogs;
-    NullPump pump;
+    Traces traces(opt);
+    TraceDrainPump pump(traces);
     QtGlyphRasterizer glyphs(kClassicFamily, 9);
     SilentPlayer player;
     NoKeysHeld keys;
@@ -399,7 +424,6 @@ int RunPort(const Options& opt) {
     SerialLink& link = p.Link;
     p.StartUp();
     p.Activate();
-    Traces traces(opt);
     if (!traces.Open()) return 2;
     traces.AttachTo(p.Term, &link);
 
@@ -454,7 +478,9 @@ int RunPort(const Options& opt) {
 
     PrintScreen(p.Term, record.sent);
     std::printf("link %d %d\n", linkState, code);
-    return SavePictures(p.Term, opt) ? 0 : 2;
+    files.DropUnused();
+    if (!SavePictures(p.Term, opt)) return 2;
+    return files.unused ? 1 : 0;
 }
 
 // The capture, taken in pieces as it is fed: the tool's memory stays the same whatever the
