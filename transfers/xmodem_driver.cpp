@@ -65,6 +65,14 @@ template <typename Engine>
 void XmodemDriver::Step(Engine& engine, const bool& cancel, const uint8_t* first) {
     stepping_ = true;
     XmodemOutput out;
+    if (abort_) {
+        // The reset: the remote is told at once; the screen it has just cleared stays clear.
+        engine.GiveUp(out);
+        out.screen.clear();
+        Apply(out);
+        stepping_ = false;
+        return;
+    }
     if (cancel) engine.Cancel();  // Ctrl+C may have come while we waited
     // Each byte is applied before the next is taken: a send may empty the ring behind it.
     if (first && !engine.Finished()) {
@@ -103,12 +111,7 @@ void XmodemDriver::Run(Engine& engine, const bool& cancel) {
         Step(engine, cancel, got ? &b : nullptr);
     }
     service_ = nullptr;
-    if (abort_) {
-        XmodemOutput out;
-        engine.GiveUp(out);
-        out.screen.clear();  // the reset has just cleared the screen
-        Apply(out);
-    }
+    if (abort_) Step(engine, cancel, nullptr);
 }
 
 XmodemResult XmodemDriver::Upload(FileDialogs& files, Dialogs& dialogs, std::string& fileName,
