@@ -50,20 +50,52 @@ int64_t Target(int64_t v) {
 }
 }  // namespace
 
-// Control sequences: ESC [ parameters final.
+// The two dispatch tables: final byte, mnemonic, handler.
 // clang-format off
-#define PELMORA_VT_CSI_TABLE(X)                 \
-    X('A', CursorUp)        X('B', CursorDown)     \
-    X('C', CursorRight)     X('D', CursorLeft)     \
-    X('H', CursorPosition)  X('f', CursorPosition) \
-    X('J', EraseInDisplay)  X('K', EraseInLine)    \
-    X('@', InsertChars)     X('P', DeleteChars)    \
-    X('X', EraseChars)                             \
-    X('L', InsertLines)     X('M', DeleteLines)    \
-    X('m', SelectRendition) X('r', SetScrollRegion)\
-    X('n', StatusReport)                           \
-    X('h', SetMode)         X('l', ResetMode)
+// Control sequences: ESC [ parameters final.
+#define PELMORA_VT_CSI_TABLE(X)               \
+    X('A', CUU,     CursorUp)                 \
+    X('B', CUD,     CursorDown)               \
+    X('C', CUF,     CursorRight)              \
+    X('D', CUB,     CursorLeft)               \
+    X('H', CUP,     CursorPosition)           \
+    X('f', HVP,     CursorPosition)           \
+    X('J', ED,      EraseInDisplay)           \
+    X('K', EL,      EraseInLine)              \
+    X('@', ICH,     InsertChars)              \
+    X('P', DCH,     DeleteChars)              \
+    X('X', ECH,     EraseChars)               \
+    X('L', IL,      InsertLines)              \
+    X('M', DL,      DeleteLines)              \
+    X('m', SGR,     SelectRendition)          \
+    X('r', DECSTBM, SetScrollRegion)          \
+    X('n', DSR,     StatusReport)             \
+    X('h', SM,      SetMode)                  \
+    X('l', RM,      ResetMode)
+// Escape sequences: ESC and one byte.
+#define PELMORA_VT_ESC_TABLE(X)               \
+    X('7', DECSC,   SaveCursor)               \
+    X('8', DECRC,   RestoreCursor)            \
+    X('D', IND,     Index)                    \
+    X('E', NEL,     NextLine)                 \
+    X('M', RI,      ReverseIndex)
 // clang-format on
+
+std::string_view VtFilter::Mnemonic(SequenceKind kind, uint8_t final) {
+#define PELMORA_NAME(ch, mnemonic, fn) \
+    case ch: return #mnemonic;
+    if (kind == SequenceKind::Control) {
+        switch (final) {
+            PELMORA_VT_CSI_TABLE(PELMORA_NAME)
+            default: return {};
+        }
+    }
+    switch (final) {
+        PELMORA_VT_ESC_TABLE(PELMORA_NAME)
+        default: return {};
+    }
+#undef PELMORA_NAME
+}
 
 void VtFilter::ControlSequence(uint8_t final) {
     ParamList& params = params_;
@@ -76,7 +108,7 @@ void VtFilter::ControlSequence(uint8_t final) {
     }
     bool ok = false;
     switch (final) {
-#define PELMORA_CASE(ch, fn) \
+#define PELMORA_CASE(ch, mnemonic, fn) \
     case ch: ok = fn(params); break;
         PELMORA_VT_CSI_TABLE(PELMORA_CASE)
 #undef PELMORA_CASE
@@ -88,18 +120,12 @@ void VtFilter::ControlSequence(uint8_t final) {
         EscFail();
 }
 
-// Escape sequences: ESC and one byte.
-// clang-format off
-//   '7' save cursor     '8' restore cursor
-//   'D' index           'E' next line        'M' reverse index
-// clang-format on
 void VtFilter::EscapeSequence(uint8_t b) {
     switch (b) {
-        case '7': SaveCursor(); break;
-        case '8': RestoreCursor(); break;
-        case 'D': Index(); break;
-        case 'E': NextLine(); break;
-        case 'M': ReverseIndex(); break;
+#define PELMORA_CASE(ch, mnemonic, fn) \
+    case ch: fn(); break;
+        PELMORA_VT_ESC_TABLE(PELMORA_CASE)
+#undef PELMORA_CASE
         default: EscFail(); return;
     }
     EscPass();
@@ -114,7 +140,7 @@ Bytes VtFilter::Filter(uint8_t b) {
     result_ = {};
     EscBuffer[EscLength++] = b;
     if (EscLength == 1) return result_;
-    if (EscLength > 250) {
+    if (EscLength > kMaxSequence) {
         EscFail();
         return result_;
     }
@@ -123,8 +149,8 @@ Bytes VtFilter::Filter(uint8_t b) {
             StartParameters();
             return result_;
         }
-        if ((b >= '0' && b <= '9') || b == ';' || b == '?') {
-            AddParameter(b);
+        if (const uint8_t kind = kParameterKind[b]) {
+            AddParameter(b, kind);
             return result_;
         }
         ControlSequence(b);

@@ -53,6 +53,9 @@ inline int32_t Field(const ParamList& p, int i) {
 
 class VtFilter final {
   public:
+    // The longest sequence collected, ESC included: the byte after it ends it as rejected.
+    static constexpr int kMaxSequence = 250;
+
     VtFilter(Screen& screen, SendPath& send, const Clock& clock)
         : screen_(screen), send_(send), clock_(clock) {}
 
@@ -75,16 +78,15 @@ class VtFilter final {
             StartParameters();
             return true;
         }
-        bool parameter = (b >= '0' && b <= '9') || b == ';' || b == '?';
-        if (!parameter || EscLength >= 250 || EscBuffer[1] != '[') return false;
+        const uint8_t kind = kParameterKind[b];
+        if (kind == 0 || EscLength >= kMaxSequence || EscBuffer[1] != '[') return false;
         EscBuffer[EscLength++] = b;
-        AddParameter(b);
+        AddParameter(b, kind);
         return true;
     }
 
     // Collects on each byte from p on, while it keeps them; returns the first byte it left.
-    // The parameters, most of a control sequence, are read in one loop without a branch per
-    // byte kind: digits, ";" and "?" follow each other in no order a predictor could learn.
+    // The parameters, most of a control sequence, are read in one loop of collector steps.
     const uint8_t* CollectRun(const uint8_t* p, const uint8_t* end) {
         if (!InEscape) {
             if (end - p < 2 || p[0] != 0x1B || p[1] != '[' || EscLength != 0) return p;
@@ -99,26 +101,17 @@ class VtFilter final {
             ++p;
         }
         if (EscBuffer[1] != '[') return p;
+        // The collector's state in locals for the loop, the room left counted once.
         int len = EscLength, field = field_;
         int64_t value = value_;
-        bool question = params_.question;  // firstFits counts only for a single field, which
-                                           // the final byte ends
-        const uint8_t* stop = p + std::min<ptrdiff_t>(end - p, 250 - len);  // room kept
+        bool question = params_.question;
+        const uint8_t* stop = p + std::min<ptrdiff_t>(end - p, kMaxSequence - len);
         for (; p < stop; ++p) {
             const uint8_t b = *p;
             const uint8_t kind = kParameterKind[b];
             if (kind == 0) break;
             EscBuffer[len++] = b;
-            // What EndField and AddParameter do, as selections: a ";" stores the field (past
-            // the kept ones, into the spare slot) and starts the next one at 0.
-            const bool isDigit = kind == kDigit, isSep = kind == kSeparator;
-            const bool fits = value < kTooBig;
-            params_.field[isSep ? std::min(field, ParamList::kKept) : ParamList::kKept] =
-                fits ? int32_t(value) : 0;
-            field += isSep;
-            question |= kind == kQuestion;
-            const int64_t more = std::min<int64_t>(value * 10 + (b - '0'), kTooBig);
-            value = isDigit ? more : isSep ? 0 : kTooBig;
+            CollectStep(params_.field, field, value, question, b, kind);
         }
         EscLength = len;
         field_ = field;
@@ -126,6 +119,11 @@ class VtFilter final {
         params_.question = question;
         return p;
     }
+
+    // The mnemonic of a sequence the dispatch tables carry out (CUU, SGR, DECSC ...); empty for
+    // any other final byte.
+    enum class SequenceKind { Control, Escape };  // ESC [ ... final; ESC and one byte
+    static std::string_view Mnemonic(SequenceKind kind, uint8_t final);
 
     // End of a sequence: accepted, or rejected and returned as text.
     void EscPass();
@@ -193,16 +191,25 @@ class VtFilter final {
         field_ = 0;
         value_ = 0;
     }
-    void AddParameter(uint8_t b) {
-        if (b == ';') {
-            EndField();
-        } else if (b == '?') {
-            params_.question = true;  // and the field is not a number
-            value_ = kTooBig;
-        } else {
-            value_ = std::min<int64_t>(value_ * 10 + (b - '0'), kTooBig);
-        }
+    // The collector's one step: parameter byte b of its kind (never 0) into the fields. A digit
+    // grows the field being read; ";" stores it (past the kept ones, into the spare slot) and
+    // starts the next at 0; "?" marks the text and spoils the field. Selections, not branches:
+    // digits, ";" and "?" follow each other in no order a predictor could learn. Whether a
+    // single field fits is settled by the final byte's EndField, the only time it counts.
+    static void CollectStep(int32_t* fields, int& field, int64_t& value, bool& question, uint8_t b,
+                            uint8_t kind) {
+        const bool isDigit = kind == kDigit, isSep = kind == kSeparator;
+        fields[isSep ? std::min(field, ParamList::kKept) : ParamList::kKept] =
+            value < kTooBig ? int32_t(value) : 0;
+        field += isSep;
+        question |= kind == kQuestion;
+        const int64_t more = std::min<int64_t>(value * 10 + (b - '0'), kTooBig);
+        value = isDigit ? more : isSep ? 0 : kTooBig;
     }
+    void AddParameter(uint8_t b, uint8_t kind) {
+        CollectStep(params_.field, field_, value_, params_.question, b, kind);
+    }
+    // The field the final byte ends.
     void EndField() {
         if (field_ < ParamList::kKept)
             params_.field[field_] = value_ < kTooBig ? int32_t(value_) : 0;
