@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Settings survive a restart in the real window under Xvfb: pick the red font colour and a
-# larger screen font through the popup menu and the font dialog, exit, start again with the
+# larger screen font (two clicks on "+/- W" widening it by two) through the popup menu and the
+# font dialog, exit, start again with the
 # same configuration folder, and find the window at the new cell size with red typed text.
 # Usage: e2e_settings_test.sh PELMORA_REPLAY PELMORA64
 set -euo pipefail
@@ -70,11 +71,20 @@ menu_keys Up Up Up Up Up Up Up Up Return
 dlg=$(wait_window "^Select Screen Font$") || fail "the font dialog did not open"
 until_true focused "$dlg" || fail "the font dialog did not take the keyboard"
 sleep 0.3
-import -window "$dlg" "$(dirname "$pelmora")/e2e_font_dialog_first_run.png"
+shot="$(dirname "$pelmora")/e2e_font_dialog_first_run.png"
+import -window "$dlg" "$shot"
+# The "+/- W" up arrow: a row below the size box, the one yellow field left of the test image.
+read -r yw yh yx yy < <(convert "$shot" -crop 250x700+0+0 +repage -fill black \
+  +opaque 'rgb(255,255,0)' -trim -format '%w %h %X %Y\n' info:)
 xdotool key Down
 sleep 0.3
 xdotool key Tab ctrl+a
 xdotool type --delay 50 "20"
+sleep 0.3
+# Two clicks on the arrow, the mouse held still, after the test image has grown: two steps.
+xdotool mousemove --window "$dlg" $((yx + yw + 7)) $((yy + yh + 10 + yh / 4)) click 1
+sleep 0.3
+xdotool click 1
 sleep 0.3
 xdotool key Return
 until_true no_window "^Select Screen Font$" || fail "OK did not close the font dialog"
@@ -90,6 +100,8 @@ size=$(sed -n 7p "$cfg" | tr -d '\r')
 colour=$(sed -n 15p "$cfg" | tr -d '\r')
 [ "$size" = "20" ] || fail "saved height '$size', want 20 (pixels)"
 [ "$colour" = "1" ] || fail "saved font colour '$colour', want 1 (red)"
+adjust=$(sed -n 8p "$cfg" | tr -d '\r')
+[ "$adjust" = "2" ] || fail "two clicks on the +/- W up arrow gave $adjust, want 2"
 read -r _ cw2 ch2 < <("$replay" --config "$cfg" </dev/null 2>/dev/null | grep "^cell ")
 [ "$cw2" -gt "$cw" ] || fail "the replay tool gives cell $cw2 x $ch2 for the saved font"
 
