@@ -113,17 +113,13 @@ bool WriteInPlace(const std::string& path, const std::string& bytes) {
     return ok;
 }
 
-// Whether the existing file may be replaced: it must be a regular file that this user can both
-// read and write. A file that failed to be read at start-up is thus never overwritten with the
-// defaults, and a read-only one is never replaced behind the user's back.
+// Whether the existing file may be replaced: a regular file that this user can both read and
+// write, and that has a write bit at all (root could write a file its owner made read-only).
+// A file that failed to be read at start-up is thus never overwritten with the defaults, and a
+// read-only one is never replaced behind the user's back.
 bool MayReplace(const std::string& path, const struct stat& st) {
-    if (!S_ISREG(st.st_mode)) return false;
-    for (int mode : {O_RDONLY, O_WRONLY}) {
-        const int fd = ::open(path.c_str(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) return false;
-        ::close(fd);
-    }
-    return true;
+    return S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0 &&
+           ::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
 }
 
 }  // namespace

@@ -576,6 +576,18 @@ TEST_F(ConfigFileOnDisk, SavePathTable) {
     }
 }
 
+TEST_F(ConfigFileOnDisk, AReadOnlyFileIsKeptWhoeverRunsTheProgram) {
+    // In this process: as root too, whom the permission bits alone would not stop.
+    fs::create_directories(dir);
+    const fs::path path = dir / "Pelmora64.cfg";
+    std::ofstream(path) << "v5testB\r\nmine\r\n";
+    ::chmod(path.c_str(), 0444);
+    SaveConfig(path.string(), Sample(), dialogs);
+    EXPECT_EQ(dialogs.count, 1) << "Failed to write to config file";
+    EXPECT_EQ(Read(path), "v5testB\r\nmine\r\n");
+    EXPECT_EQ(Mode(path) & 07777, 0444u);
+}
+
 TEST_F(ConfigFileOnDisk, AFifoIsReadAsNoFileAtOnce) {
     fs::create_directories(dir);
     const fs::path fifo = dir / "Pelmora64.cfg";
