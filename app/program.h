@@ -266,7 +266,7 @@ class Program final : private ProgramFallbacks, private PumpHooks, private Timer
     void ShutDown();
     // The display connection is gone and the process is ending: the shut-down's saving and
     // closing without the window (no fade, no events), the settings saved through `config`,
-    // whose messages cannot be boxes; the console block let go. Nothing once ShutDown ran.
+    // whose messages cannot be boxes; the console link let go. Nothing once ShutDown ran.
     void EndWithoutDisplay(ConfigStore& config);
 
     // The picture of the character area; composing it clears the need to repaint.

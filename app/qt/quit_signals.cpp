@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 
 #include "app/qt/form1.h"
 #include "app/settings_files.h"
+#include "diagnostics/posix_shm.h"
 
 namespace pelmora {
 
@@ -99,7 +101,13 @@ QuitSignals::QuitSignals(TForm1& form)
                       std::fputs("Pelmora64: the display is gone; saving the settings\n", stderr);
                       StderrDialogs messages;
                       SettingsFiles files(messages);
-                      form.Prog().EndWithoutDisplay(files);
+                      Program& program = form.Prog();
+                      const bool ring = program.Console && program.Console->RingCreated();
+                      const std::string block = ConsoleRingObject(program.ConsoleRingName());
+                      program.EndWithoutDisplay(files);
+                      // The window's platform, which would remove the block, is never taken
+                      // down on this way out.
+                      if (ring) ::shm_unlink(block.c_str());
                   }) {}
 
 QuitSignals::~QuitSignals() {

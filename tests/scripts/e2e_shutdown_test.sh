@@ -2,7 +2,7 @@
 # The desktop ends the real window under Xvfb: SIGTERM (log-out), SIGHUP and SIGINT each end
 # it as closing it does, from the event loop: exit status 0, the configuration written, the
 # console server's shared block gone, each step of the fade-out sent to the display. Then the display server dies under a running window:
-# the settings are still saved before the process ends.
+# the settings are still saved and the block removed before the process ends.
 # Usage: e2e_shutdown_test.sh PELMORA_REPLAY PELMORA64
 set -euo pipefail
 pelmora="$2"
@@ -68,9 +68,16 @@ done
 # The display goes away: Qt ends the process, which saves what it can first.
 rm -rf "$work/config"
 start_app
+menu 300 200 Up Up Up Right
+sleep 0.3
+xdotool key Down Return
+server=$(server_pid) || fail "no console server before the display went"
+pids+=($server)
+block=$(block_of "$(tr '\0' '\n' <"/proc/$server/cmdline" | sed -n 2p)") || fail "no block"
 kill "$xvfb"
 until_true closed || fail "the program outlived its display"
 wait "$app" || true
 [ -f "$cfg" ] || fail "nothing saved when the display connection broke"
+[ ! -e "$block" ] || fail "the block $block stayed after the display went"
 grep -q "display is gone" "$work/app.log" || fail "no word on standard error about the display"
-echo "e2e shutdown: SIGTERM, SIGHUP and SIGINT saved and removed the block; a lost display saved"
+echo "e2e shutdown: SIGTERM, SIGHUP and SIGINT saved and removed the block; a lost display saved and removed the block"
