@@ -63,6 +63,12 @@ class Dialogs {
     virtual void ShowWarning(std::string_view caption, std::string_view text) = 0;
     // A warning with the buttons Abort, Retry and Ignore.
     virtual Answer AbortRetryIgnore(std::string_view caption, std::string_view text) = 0;
+    // Closes the warning with this caption and text while it is showing, because what it says
+    // no longer holds (a lost port that is back). Boxes that are not left open need nothing.
+    virtual void CloseWarning(std::string_view caption, std::string_view text) {
+        (void)caption;
+        (void)text;
+    }
 };
 
 }  // namespace pelmora

@@ -1,5 +1,6 @@
 #include "serial/connect_command.h"
 
+#include "serial/deferred_messages.h"
 #include "serial/device_watch.h"
 #include "serial/message_codes.h"
 #include "serial/open_port.h"
@@ -150,6 +151,11 @@ void ConnectCommands::ReconnectStep() {
     if (!link_.Connected()) return;
     waiting_ = false;
     RaiseDtr();
+    // The "port gone" box, if still up, no longer holds, and being modal it keeps the keys
+    // from the board that is back.
+    const int32_t noArgs[4] = {};
+    dialogs_.CloseWarning(kSerialErrorCaption,
+                          DeferredMessageText(kErrDeviceGone, open_.DialogPort, noArgs, ""));
 }
 
 }  // namespace pelmora

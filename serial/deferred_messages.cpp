@@ -125,10 +125,14 @@ int32_t Timer4Timer(SerialLink& link, Dialogs& dialogs, std::string_view logFile
     if (code == kMsgNone) return kMsgNone;
     int32_t args[4];
     for (int i = 0; i < 4; ++i) args[i] = link.PendingArgs[i].load(std::memory_order_relaxed);
-    const std::string text = DeferredMessageText(code, link.PendingText.Load(), args, logFileName);
+    const std::string port = link.PendingText.Load();
+    const std::string text = DeferredMessageText(code, port, args, logFileName);
     link.PendingMessage.store(kMsgNone, std::memory_order_release);
     link.PendingText.Clear();
     for (auto& a : link.PendingArgs) a.store(0, std::memory_order_relaxed);
+    // A lost port that is connected again before its message came up: saying that it cannot
+    // be found would be false, and the modal box would keep the keys from the board.
+    if (code == kErrDeviceGone && link.Connected() && link.PortName.Load() == port) return kMsgNone;
     dialogs.ShowWarning(kSerialErrorCaption, text);
     return code;
 }

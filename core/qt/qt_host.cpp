@@ -47,7 +47,15 @@ void QtDialogs::ShowError(std::string_view caption, std::string_view text) {
 void QtDialogs::ShowWarning(std::string_view caption, std::string_view text) {
     QMessageBox box(QMessageBox::Warning, FromBytes(caption), MessageBoxText(text), QMessageBox::Ok,
                     Owner(parent));
+    shownWarnings_.push_back({&box, std::string(caption), std::string(text)});
     RunBox(box);
+    std::erase_if(shownWarnings_, [&box](const ShownWarning& w) { return w.box == &box; });
+}
+
+void QtDialogs::CloseWarning(std::string_view caption, std::string_view text) {
+    // Its exec returns once the loops nested inside it have ended.
+    for (const ShownWarning& w : shownWarnings_)
+        if (w.caption == caption && w.text == text) w.box->done(QMessageBox::Ok);
 }
 
 Dialogs::Answer QtDialogs::AbortRetryIgnore(std::string_view caption, std::string_view text) {

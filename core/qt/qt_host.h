@@ -2,9 +2,12 @@
 #pragma once
 
 #include <QString>
+#include <string>
+#include <vector>
 
 #include "core/host.h"
 
+class QMessageBox;
 class QWidget;
 
 namespace pelmora {
@@ -16,9 +19,17 @@ class QtDialogs final : public Dialogs {
     void ShowError(std::string_view caption, std::string_view text) override;
     void ShowWarning(std::string_view caption, std::string_view text) override;
     Answer AbortRetryIgnore(std::string_view caption, std::string_view text) override;
+    void CloseWarning(std::string_view caption, std::string_view text) override;
 
     QWidget* parent = nullptr;
     QString title = "Pelmora64";  // caption of plain messages: the application title
+
+  private:
+    struct ShownWarning {
+        QMessageBox* box;
+        std::string caption, text;
+    };
+    std::vector<ShownWarning> shownWarnings_;  // innermost last
 };
 
 class QtMessagePump final : public MessagePump {

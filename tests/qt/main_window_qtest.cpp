@@ -150,6 +150,7 @@ class MainWindowTest : public QObject {
     void popupMenuLayoutAndTheSelectView();
     void hotKeysReachTheWindowsControls();
     void timer4ShowsAWaitingDeferredMessage();
+    void aShowingWarningIsClosedByItsCaptionAndText();
     void exitSavesClosesAndFadesOut();
     void connectsToAPtySendsKeysAndShowsTextAndGraphics();
 };
@@ -619,6 +620,30 @@ void MainWindowTest::timer4ShowsAWaitingDeferredMessage() {
     // Message boxes break lines at CR.
     QCOMPARE(MessageBoxText("\r      lamp test is ON      \r"),
              QString("\n      lamp test is ON      \n"));
+}
+
+// The box whose statement no longer holds closes, even with another box open inside its own
+// loop; a box with another caption or text stays.
+void MainWindowTest::aShowingWarningIsClosedByItsCaptionAndText() {
+    QtDialogs dialogs;
+    bool innerClosedFirst = false;
+    QTimer::singleShot(50, [&] {
+        QTimer::singleShot(50, [&] {
+            dialogs.CloseWarning("Caption", "gone");
+            dialogs.CloseWarning("Another caption", "other");  // not this box: it stays
+            QTimer::singleShot(100, [&] {
+                innerClosedFirst = true;
+                dialogs.CloseWarning("Caption", "other");
+            });
+        });
+        dialogs.ShowWarning("Caption", "other");
+    });
+    QElapsedTimer t;
+    t.start();
+    dialogs.ShowWarning("Caption", "gone");  // returns once both boxes are closed
+    QVERIFY(innerClosedFirst);
+    QVERIFY(t.elapsed() < 5000);
+    dialogs.CloseWarning("Caption", "gone");  // no box: nothing happens
 }
 
 void MainWindowTest::exitSavesClosesAndFadesOut() {

@@ -2,8 +2,9 @@
 # pelmora64's command line and the reconnect after a replug, with the real window under Xvfb
 # and a board on a socat pty: --help, --version and a mistyped line end at once; a port on the
 # command line is connected within 2 s and a typed key reaches the board; the cable killed and
-# made again at the same path is connected again within 3 s with the same baud rate, and a
-# key reaches the new board; after Ctrl+Space the same replug is left alone.
+# made again at the same path is connected again within 3 s with the same baud rate, the
+# message about its loss closes, and a key reaches the new board; after Ctrl+Space the same
+# replug is left alone.
 # Usage: e2e_command_line_test.sh PELMORA_REPLAY PELMORA64
 set -euo pipefail
 pelmora="$2"
@@ -65,19 +66,10 @@ within() {  # seconds command... -> whether it came true within that many second
   done
   "$@"
 }
-# The "port gone" message: it comes up whether or not the link is back, and Return takes it.
+# The "port gone" message.
 message_box() { xdotool search --onlyvisible --name '^Pelmora - Error$' 2>/dev/null | head -1; }
 message_up() { [ -n "$(message_box)" ]; }
 message_gone() { [ -z "$(message_box)" ]; }
-close_message() {
-  local box
-  until_true message_up || fail "no message said that the port had gone"
-  box=$(message_box)
-  xdotool windowfocus "$box" 2>/dev/null || true
-  sleep 0.2
-  xdotool key Return
-  until_true message_gone || fail "the message box did not close"
-}
 type_key() {  # char: typed into the main window
   xdotool windowfocus "$win" 2>/dev/null || true
   sleep 0.2
@@ -96,16 +88,17 @@ echo "connected $((($(date +%s%N) - started) / 1000000)) ms after start"
 type_key a
 until_true received a || fail "the key typed after the start did not reach the board"
 
-# The board goes away and comes back at the same path.
+# The board goes away and comes back at the same path. The message that it went stays up
+# while it is away, and closes by itself when it is back: keys reach the board at once.
 unplug
 until_true offline ||
   fail "the link was not lost when the cable went"
+until_true message_up || fail "no message said that the port had gone"
 plug
 replugged=$(date +%s%N)
 within 3 connected || fail "not connected again 3 s after the replug (caption: $(caption))"
 echo "connected again $((($(date +%s%N) - replugged) / 1000000)) ms after the replug"
-close_message
-connected || fail "closing the message ended the link"
+until_true message_gone || fail "the message that the port had gone stayed up after its return"
 type_key b
 until_true received b || fail "the key typed after the reconnect did not reach the new board"
 import -window root "$work/reconnected.png" 2>/dev/null || true

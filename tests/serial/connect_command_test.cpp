@@ -264,6 +264,10 @@ struct ReplugFixture : ConnectFixture {
 
 TEST_F(ReplugFixture, ALostPortIsConnectedAgainWhenItComesBackWithTheSameSettings) {
     Unplug();
+    const int32_t noArgs[4] = {};
+    const std::string goneText =
+        std::string(kSerialErrorCaption) + ": " +
+        DeferredMessageText(kErrDeviceGone, link.PendingText.Load(), noArgs, "");
     cmd.ReconnectStep();  // tried once at once: the port may be back already
     EXPECT_TRUE(cmd.WaitingForPort());
     EXPECT_EQ(link.Link(), kOffline);
@@ -296,8 +300,10 @@ TEST_F(ReplugFixture, ALostPortIsConnectedAgainWhenItComesBackWithTheSameSetting
     ASSERT_FALSE(io.escapes.empty());
     EXPECT_EQ(io.escapes.back().function, EscapeFunction::SetDtr);
     EXPECT_TRUE(dialogs.texts.empty());
-    // The message about the loss is still shown.
-    EXPECT_EQ(link.PendingMessage.load(), kErrDeviceGone);
+    // The message about the loss is closed if it is up, and dropped if it is not up yet.
+    EXPECT_EQ(dialogs.closed, std::vector<std::string>{goneText});
+    EXPECT_EQ(Timer4Timer(link, dialogs, ""), kMsgNone);
+    EXPECT_TRUE(dialogs.texts.empty());
     cmd.ReconnectStep();
     EXPECT_EQ(link.Link(), kConnected);
 }

@@ -113,5 +113,35 @@ TEST(Timer4Timer, ShowsAWaitingMessageOnceWithTheLastParameters) {
     EXPECT_EQ(dialogs.texts.size(), 1u);
 }
 
+// A "port gone" message whose port is connected again before the tick shows nothing: it would
+// be false, and its modal box would keep the keys from the board. Any other case is shown.
+TEST(Timer4Timer, APortGoneMessageIsDroppedOnlyWhenThatPortIsConnectedAgain) {
+    const struct {
+        const char* what;
+        int32_t code;
+        const char* connectedTo;  // nullptr: offline
+        bool shown;
+    } cases[] = {
+        {"gone, back", kErrDeviceGone, "ttyUSB1", false},
+        {"gone, still offline", kErrDeviceGone, nullptr, true},
+        {"gone, another port connected", kErrDeviceGone, "ttyUSB2", true},
+        {"read error, back", kErrRead, "ttyUSB1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeClock clock;
+        SerialLink link(clock);
+        test::ScriptedDialogs dialogs;
+        link.PostPending(c.code, "ttyUSB1", 2);
+        if (c.connectedTo) {
+            link.PortName.Store(c.connectedTo);
+            link.LinkState.store(kConnected);
+        }
+        EXPECT_EQ(Timer4Timer(link, dialogs, ""), c.shown ? c.code : kMsgNone);
+        EXPECT_EQ(dialogs.texts.size(), c.shown ? 1u : 0u);
+        EXPECT_EQ(link.PendingMessage.load(), kMsgNone);  // taken either way
+    }
+}
+
 }  // namespace
 }  // namespace pelmora

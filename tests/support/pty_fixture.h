@@ -191,8 +191,12 @@ class ScriptedDialogs final : public Dialogs {
         if (answers.size() > 1) answers.erase(answers.begin());
         return a;
     }
+    void CloseWarning(std::string_view c, std::string_view t) override {
+        closed.push_back(std::string(c) + ": " + std::string(t));
+    }
     std::vector<Answer> answers;
     std::vector<std::string> kinds, captions, texts;
+    std::vector<std::string> closed;  // "caption: text" of each CloseWarning
     int questions = 0;
     std::function<void()> onShow;
 };
