@@ -72,11 +72,13 @@ void ConnectCommands::MenuItem1AClick(bool fromMenu) {
         confirmed = true;
     } else {
         dialogOpen_ = true;
+        inDialog_ = true;
         try {
             confirmed = runner_.ShowConnectDialog(values_);
         } catch (...) {
             confirmed = false;
         }
+        inDialog_ = false;
         dialogOpen_ = false;
     }
     if (!confirmed) return;
@@ -137,6 +139,9 @@ void ConnectCommands::ReconnectStep() {
         waiting_ = false;
         return;
     }
+    // Not behind the connect dialog: its OK would open a port over a live link, and its Ctrl
+    // wait for a board's reset would find the port taken. A change seen meanwhile keeps.
+    if (inDialog_) return;
     const bool changed = watch_->NodesChanged.exchange(0, std::memory_order_acq_rel) != 0;
     if (!changed && !tryNow_) return;
     tryNow_ = false;

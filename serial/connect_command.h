@@ -77,6 +77,7 @@ class ConnectCommands {
     bool openTyped_ = false;  // the remembered port was typed, so the dialog offers it again
     bool waiting_ = false;    // for open_'s port to come back
     bool tryNow_ = false;     // once when the wait starts: the port may be back already
+    bool inDialog_ = false;   // the connect dialog is up: the user's choice comes first
     SerialLink& link_;
     Dialogs& dialogs_;
     Clock& clock_;

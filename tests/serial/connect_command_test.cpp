@@ -20,6 +20,7 @@ struct FakeRunner : ConnectDialogRunner {
         seen = v;
         ++shown;
         dialogOpenWhileShown = dialogOpen && *dialogOpen;
+        if (whileShown) whileShown();
         if (fail) throw std::runtime_error("no window");
         if (answer) v = *answer;
         return confirm;
@@ -29,6 +30,7 @@ struct FakeRunner : ConnectDialogRunner {
     bool confirm = true, fail = false, dialogOpenWhileShown = false;
     bool* dialogOpen = nullptr;
     int shown = 0;
+    std::function<void()> whileShown;  // the window's timers ticking under the dialog
 };
 
 struct ConnectFixture : ::testing::Test {
@@ -394,14 +396,19 @@ TEST_F(ReplugFixture, TheUsersCloseAndTheShutDownEndTheWait) {
     }
 }
 
-// The dialog cancelled is no choice of another port: the wait goes on.
+// The dialog cancelled is no choice of another port: the wait goes on. While the dialog is up
+// the port's return waits for it, and is taken as soon as the dialog is cancelled.
 TEST_F(ReplugFixture, ACancelledDialogKeepsWaiting) {
     Unplug();
     cmd.ReconnectStep();
     runner.confirm = false;
+    runner.whileShown = [this] {
+        Plug(pty.slavePath);
+        for (int i = 0; i < 3; ++i) cmd.ReconnectStep();
+        EXPECT_EQ(link.Link(), kOffline);
+    };
     cmd.MenuItem1AClick(true);
     EXPECT_TRUE(cmd.WaitingForPort());
-    Plug(pty.slavePath);
     cmd.ReconnectStep();
     EXPECT_EQ(link.Link(), kConnected);
 }
