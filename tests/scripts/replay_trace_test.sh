@@ -71,4 +71,19 @@ fi
 if "$replay" --trace-rx "$work/no/such/dir.txt" "$work/ok.bin" > /dev/null 2>&1; then
   fail "unwritable trace file accepted"
 fi
+# A disk that fills up is found when the outputs are written: exit 2 and the file named,
+# never a success (/dev/full takes the open and fails every write).
+if [ -w /dev/full ]; then
+  for args in "--trace-rx /dev/full" "--trace-codes /dev/full" "--png /dev/full" "--gfx-png /dev/full"; do
+    status=0
+    # shellcheck disable=SC2086
+    "$replay" $args "$work/codes.bin" > /dev/null 2> "$work/full.err" || status=$?
+    [ "$status" -eq 2 ] || fail "$args: exit $status, want 2"
+    grep -q 'cannot write /dev/full' "$work/full.err" || fail "$args: $(cat "$work/full.err")"
+  done
+  status=0
+  "$replay" "$work/codes.bin" > /dev/full 2> "$work/full.err" || status=$?
+  [ "$status" -eq 2 ] || fail "a report to a full standard output: exit $status, want 2"
+  grep -q 'cannot write to standard output' "$work/full.err" || fail "stdout: $(cat "$work/full.err")"
+fi
 echo "replay trace: passed"

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <cctype>
@@ -68,20 +69,19 @@ class TraceFile {
     TraceFile(int32_t mode, const std::string& path) : path_(path) {
         if (path.empty()) return;
         file_ = std::fopen(path.c_str(), "wb");
-        if (!file_) return;
+        if (!file_) {
+            error_ = errno;
+            return;
+        }
         trace.Attach(reinterpret_cast<uint8_t*>(block_.data()));
         trace.DiagMode = mode;
     }
-    ~TraceFile() {
-        if (!file_) return;
-        Drain();
-        ansi_.Finish();
-        Write();
-        std::fclose(file_);
-    }
+    ~TraceFile() { Close(); }
     bool Wanted() const { return !path_.empty(); }
     bool Open() const { return path_.empty() || file_; }
     const std::string& Path() const { return path_; }
+    // The first error met, 0 for none.
+    int Error() const { return error_; }
 
     void Drain() {
         if (!file_) return;
@@ -89,6 +89,18 @@ class TraceFile {
         uint8_t b;
         while (ring.Read(b)) ansi_.Reader().Put(b);
         Write();
+    }
+    // The rest of the trace and the file's end; false when any of it could not be written (a
+    // full disk shows only here, the writes before were buffered).
+    bool Close() {
+        if (!file_) return error_ == 0;
+        Drain();
+        ansi_.Finish();
+        Write();
+        trace.Detach();
+        if (std::fclose(file_) != 0 && error_ == 0) error_ = errno ? errno : EIO;
+        file_ = nullptr;
+        return error_ == 0;
     }
 
     LocalTimeOfDay time;
@@ -98,12 +110,15 @@ class TraceFile {
     std::vector<uint32_t> block_ = std::vector<uint32_t>(ConsoleRing::kBlockSize / 4, 0);
     void Write() {
         std::string& text = ansi_.Text();
-        std::fwrite(text.data(), 1, text.size(), file_);
+        if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size() &&
+            error_ == 0)
+            error_ = errno ? errno : EIO;
         text.clear();
     }
 
     std::string path_;
     FILE* file_ = nullptr;
+    int error_ = 0;
     AnsiTrace ansi_;
 };
 
@@ -113,7 +128,8 @@ struct Traces {
     bool Open() const {
         for (const TraceFile* t : {&rx, &codes})
             if (!t->Open()) {
-                std::fprintf(stderr, "cannot write %s\n", t->Path().c_str());
+                std::fprintf(stderr, "pelmora-replay: cannot write %s: %s\n", t->Path().c_str(),
+                             std::strerror(t->Error()));
                 return false;
             }
         return true;
@@ -130,11 +146,29 @@ struct Traces {
         rx.Drain();
         codes.Drain();
     }
+    // Both files ended; false, with the reason on stderr, for one that lost text.
+    bool Close() {
+        bool ok = true;
+        for (TraceFile* t : {&rx, &codes})
+            if (!t->Close()) {
+                std::fprintf(stderr, "pelmora-replay: cannot write %s: %s\n", t->Path().c_str(),
+                             std::strerror(t->Error()));
+                ok = false;
+            }
+        return ok;
+    }
     TraceFile rx, codes;
 };
 
+// QImage::save reports only what the encoder saw: the file's own write errors (a full disk)
+// show when it is flushed and closed.
 bool SavePng(const Bitmap& b, const std::string& path) {
-    return BitmapImage(b).save(QString::fromStdString(path), "PNG");
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const bool encoded = BitmapImage(b).save(&file, "PNG");
+    const bool flushed = file.flush();
+    file.close();
+    return encoded && flushed && file.error() == QFileDevice::NoError;
 }
 
 std::string Hex(const std::string& s) {
@@ -166,15 +200,31 @@ void PrintScreen(Terminal& term, const std::string& sent) {
 bool SavePictures(Terminal& term, const Options& opt) {
     const Bitmap& picture = term.Compose();
     if (!opt.png.empty() && !SavePng(picture, opt.png)) {
-        std::fprintf(stderr, "cannot write %s\n", opt.png.c_str());
+        std::fprintf(stderr, "pelmora-replay: cannot write %s\n", opt.png.c_str());
         return false;
     }
     // The graphics layer alone, black where nothing is drawn.
     if (!opt.gfxPng.empty() && !SavePng(term.graphics.bitmap, opt.gfxPng)) {
-        std::fprintf(stderr, "cannot write %s\n", opt.gfxPng.c_str());
+        std::fprintf(stderr, "pelmora-replay: cannot write %s\n", opt.gfxPng.c_str());
         return false;
     }
     return true;
+}
+
+// Standard output takes the report: a report that did not reach it is a failure.
+bool ReportWritten() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    std::fprintf(stderr, "pelmora-replay: cannot write to standard output: %s\n",
+                 std::strerror(errno ? errno : EIO));
+    return false;
+}
+
+// The run's outputs, each tried even when one before has failed.
+int Outputs(Terminal& term, const Options& opt, Traces& traces) {
+    const bool saved = SavePictures(term, opt);
+    const bool traced = traces.Close();
+    const bool reported = ReportWritten();
+    return saved && traced && reported ? 0 : 2;
 }
 
 // The user's settings for a run of the tool: loaded as at start-up, never saved.
@@ -479,7 +529,7 @@ int RunPort(const Options& opt) {
     PrintScreen(p.Term, record.sent);
     std::printf("link %d %d\n", linkState, code);
     files.DropUnused();
-    if (!SavePictures(p.Term, opt)) return 2;
+    if (const int written = Outputs(p.Term, opt, traces)) return written;
     return files.unused ? 1 : 0;
 }
 
@@ -547,7 +597,7 @@ int RunBench(Terminal& term, Capture& capture) {
     } while (seconds < 1.0 && !data.empty());
     std::printf("bytes=%zu seconds=%.3f MBps=%.2f\n", total, seconds,
                 seconds > 0 ? double(total) / seconds / 1e6 : 0.0);
-    return 0;
+    return ReportWritten() ? 0 : 2;
 }
 
 }  // namespace
@@ -556,8 +606,12 @@ int main(int argc, char** argv) {
     Options opt;
     const ParseResult parsed = ParseArgs(std::vector<std::string>(argv + 1, argv + argc), opt);
     switch (parsed.outcome) {
-        case ParseResult::Help: std::fputs(HelpText().c_str(), stdout); return 0;
-        case ParseResult::Version: std::printf("pelmora-replay %s\n", PELMORA_VERSION); return 0;
+        case ParseResult::Help:
+            std::fputs(HelpText().c_str(), stdout);
+            return ReportWritten() ? 0 : 2;
+        case ParseResult::Version:
+            std::printf("pelmora-replay %s\n", PELMORA_VERSION);
+            return ReportWritten() ? 0 : 2;
         case ParseResult::Refused:
             std::fprintf(stderr, "pelmora-replay: %s\n", parsed.error.c_str());
             return 2;
@@ -605,5 +659,5 @@ int main(int argc, char** argv) {
         }
     } while (got == piece.size());
     PrintScreen(term, send.sent);
-    return SavePictures(term, opt) ? 0 : 2;
+    return Outputs(term, opt, traces);
 }
