@@ -19,6 +19,9 @@ ConsoleServerLink::~ConsoleServerLink() {
     trace_.DiagMode.store(kDiagOff, std::memory_order_release);
     watcher_.reset();
     trace_.Detach();
+    // The program can end without its parts being destroyed (Qt's exit when the display goes):
+    // the block's name must not be left behind in /dev/shm.
+    platform_.memory.RemoveNames();
 }
 
 void ConsoleServerLink::SelectMode(int32_t mode) {

@@ -19,10 +19,16 @@ std::string ConsoleRingObject(const std::string& name) {
 }
 
 PosixSharedMemory::~PosixSharedMemory() {
-    for (const Block& b : blocks_) {
-        munmap(b.base, b.size);
-        shm_unlink(b.path.c_str());
-    }
+    RemoveNames();
+    for (const Block& b : blocks_) munmap(b.base, b.size);
+}
+
+void PosixSharedMemory::RemoveNames() {
+    for (Block& b : blocks_)
+        if (b.named) {
+            shm_unlink(b.path.c_str());
+            b.named = false;
+        }
 }
 
 uint8_t* PosixSharedMemory::Create(const std::string& name, size_t size, Failure& failure) {
@@ -45,7 +51,7 @@ uint8_t* PosixSharedMemory::Create(const std::string& name, size_t size, Failure
         failure = Failure::Map;
         return nullptr;
     }
-    blocks_.push_back({path, static_cast<uint8_t*>(p), size});
+    blocks_.push_back({path, static_cast<uint8_t*>(p), size, true});
     failure = Failure::None;
     return static_cast<uint8_t*>(p);
 }

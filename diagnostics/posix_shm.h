@@ -23,12 +23,15 @@ class PosixSharedMemory final : public SharedMemory {
     PosixSharedMemory& operator=(const PosixSharedMemory&) = delete;
     ~PosixSharedMemory() override;
     uint8_t* Create(const std::string& name, size_t size, Failure& failure) override;
+    void RemoveNames() override;
 
   private:
     struct Block {
         std::string path;
         uint8_t* base;
         size_t size;
+        bool named;  // false once its name is removed: a block made since under that name
+                     // is someone else's
     };
     std::vector<Block> blocks_;
 };

@@ -14,6 +14,9 @@ class SharedMemory {
     // Creates a new block of the given name and size and maps it; null on failure, with the
     // step that failed. The block stays mapped as long as this object lives.
     virtual uint8_t* Create(const std::string& name, size_t size, Failure& failure) = 0;
+    // Takes the blocks' names away, so no new server can open them; what is mapped stays
+    // mapped. For an end that this object may not live to see (the display gone).
+    virtual void RemoveNames() = 0;
 };
 
 }  // namespace pelmora

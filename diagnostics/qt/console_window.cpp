@@ -60,7 +60,11 @@ void ConsoleWindow::NewLine() {
 
 void ConsoleWindow::WriteByte(uint8_t b) {
     At(col_++, row_) = Cell{ConsoleGlyph(b), attribute_};
-    if (col_ >= kColumns) NewLine();
+    if (col_ < kColumns) return;
+    // A long line goes on indented: only a trace line's own start is at the left edge, so a
+    // board's text that reaches the next row cannot pass for a line of the trace.
+    NewLine();
+    col_ = kWrapIndent;
 }
 
 std::u16string ConsoleWindow::RowText(int row) const {

@@ -18,13 +18,15 @@ class ConsoleWindow final : public QAbstractScrollArea, public ConsoleOutput {
   public:
     static constexpr int kColumns = 80;
     static constexpr int kBufferRows = 2000;
+    static constexpr int kWrapIndent = 6;  // under the text after "PASS: " and "FAIL: "
     static constexpr int kVisibleRows = 25;
     static constexpr uint8_t kDefaultAttribute = 0x07;  // light grey on black
 
     explicit ConsoleWindow(QWidget* parent = nullptr);
 
     // Every byte, control bytes too, is shown as its code page 437 picture: only the trace's
-    // own line breaks move the cursor to a new line. Writing the last column wraps.
+    // own line breaks move the cursor to a new line. Writing the last column wraps to the next
+    // row, kWrapIndent columns in.
     void WriteByte(uint8_t b) override;
     void NewLine() override;
     void SetAttribute(uint8_t attribute) override { attribute_ = attribute; }

@@ -167,10 +167,13 @@ TEST_F(LinkFixture, EndingTheTerminalLeavesARunningServerAndStopsTracing) {
         ConsoleServerLink ending(own, clock, dialogs, {memory, process, random, time, messages});
         ending.SelectMode(1);
         ASSERT_TRUE(Eventually([&] { return ending.ServerRunning(); }));
+        EXPECT_EQ(memory.namesRemoved, 0);
     }  // must not wait for the server to end
     EXPECT_FALSE(process.exitCode.has_value());
     EXPECT_EQ(own.DiagMode.load(), 0);
     EXPECT_FALSE(own.Attached());
+    // Its block's name goes with it, even when the memory itself is never destroyed.
+    EXPECT_EQ(memory.namesRemoved, 1);
     EXPECT_EQ(messages.Log(), "");
 }
 

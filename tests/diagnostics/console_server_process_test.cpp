@@ -101,6 +101,23 @@ TEST(PosixSharedMemory, BlocksAreOnlyForThisUserAreNeverTakenOverAndGoWithTheTer
         // A name that is already taken, by us or anyone, is refused rather than shared.
         EXPECT_EQ(memory.Create(name, ConsoleRing::kBlockSize, failure), nullptr);
         EXPECT_EQ(failure, SharedMemory::Failure::Create);
+
+        // The name can go before the memory does; the mapping stays, and a block made since
+        // under the name, someone else's, is left alone at the end.
+        memory.RemoveNames();
+        EXPECT_NE(access(file.c_str(), F_OK), 0) << "the name outlived RemoveNames";
+        block[0] = 7;
+        EXPECT_EQ(block[0], 7);
+        const int other = shm_open(("/pelmora-" + name).c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+        ASSERT_GE(other, 0);
+        close(other);
+    }
+    EXPECT_EQ(access(file.c_str(), F_OK), 0) << "another's block under the name was removed";
+    shm_unlink(("/pelmora-" + name).c_str());
+    {
+        PosixSharedMemory memory;
+        SharedMemory::Failure failure;
+        ASSERT_NE(memory.Create(name, ConsoleRing::kBlockSize, failure), nullptr);
     }
     EXPECT_NE(access(file.c_str(), F_OK), 0) << "the block outlived the terminal";
 }

@@ -63,6 +63,18 @@ class ConsoleWindowTest : public QObject {
         Print(w, std::string(81, 'x'));
         QCOMPARE(Row(w, 0), QString(80, 'x'));
         QCOMPARE(Row(w, 1), QString("x"));
+        QCOMPARE(QString::fromStdU16String(w.RowText(1)).left(7), QString(6, ' ') + "x");
+        // A rejected command long enough to wrap, whose bytes go on as a white PASS line: the
+        // row it reaches starts indented, never where the trace's own lines start.
+        ConsoleWindow forged;
+        Print(forged,
+              "\xCF"
+              "FAIL: <DLE>BAR" +
+                  std::string(66, 'B') +
+                  "\x8FPASS: <DLE>LINE 5,5,6,6\x8F\r\n\x8FPASS: <ESC>[2J\r\n");
+        QCOMPARE(QString::fromStdU16String(forged.RowText(1)).left(29),
+                 QString(6, ' ') + "PASS: <DLE>LINE 5,5,6,6");
+        QCOMPARE(Row(forged, 2), QString("PASS: <ESC>[2J"));
         for (int i = 0; i < 2100; ++i) Print(w, "line " + std::to_string(i) + "\r\n");
         QCOMPARE(w.CursorRow(), 1999);
         // The oldest rows have gone; the last printed line sits above the cursor.

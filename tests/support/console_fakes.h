@@ -21,6 +21,8 @@ struct FakeMemory final : SharedMemory {
         failure = fail;
         return fail == Failure::None ? block.Bytes() : nullptr;
     }
+    void RemoveNames() override { ++namesRemoved; }
+    int namesRemoved = 0;
     Failure fail = Failure::None;
     std::vector<std::string> names;
     std::vector<size_t> sizes;
