@@ -123,6 +123,14 @@ bool Writable(const std::string& path, std::string& why) {
     return true;
 }
 
+// Two names of one existing regular file (a link, ./x and x).
+bool SameRegularFile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && S_ISREG(sa.st_mode) &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 // The value of an option that takes one, into the options; false with the message.
 bool Take(const std::string& name, const std::string& value, Options& opt, std::string& error) {
     auto file = [&](std::string& into) {
@@ -230,9 +238,25 @@ bool CheckFiles(const Options& opt, std::string& error) {
             return false;
         }
     }
+    // A file read and written in the same run would be emptied before it is read (a trace
+    // file is opened before the capture's first piece), whatever name each was given by.
+    std::vector<std::pair<std::string, std::string>> inputs;
+    if (opt.inputGiven && !opt.input.empty()) inputs.push_back({"the capture", opt.input});
+    if (!opt.config.empty()) inputs.push_back({"--config", opt.config});
+    if (!opt.palette.empty()) inputs.push_back({"--palette", opt.palette});
+    for (const Action& a : opt.actions)
+        if (a.kind == Action::Paste) inputs.push_back({"--paste", a.arg});
+    for (const auto& [outName, outPath] : outputs)
+        for (const auto& [inName, inPath] : inputs)
+            if (SameRegularFile(outPath, inPath)) {
+                error = outName + ": " + outPath + " is " + inName +
+                        (inName == "the capture" ? "" : "'s file") + ", which it would overwrite";
+                return false;
+            }
     for (size_t i = 0; i < outputs.size(); ++i) {
         for (size_t j = 0; j < i; ++j)
-            if (outputs[j].second == outputs[i].second) {
+            if (outputs[j].second == outputs[i].second ||
+                SameRegularFile(outputs[j].second, outputs[i].second)) {
                 error = outputs[j].first + " and " + outputs[i].first + " name the same file " +
                         outputs[i].second;
                 return false;

@@ -23,6 +23,7 @@ struct Files {
         }
         mkdir((dir + "/sub").c_str(), 0700);
         mkfifo((dir + "/fifo").c_str(), 0600);
+        symlink("cap.bin", (dir + "/link.bin").c_str());
     }
     ~Files() { std::filesystem::remove_all(dir); }
     std::vector<std::string> Args(std::initializer_list<std::string> args) const {
@@ -110,6 +111,16 @@ TEST(ReplayArgs, EveryMistakeIsRefusedWithItsReasonBeforeAnythingIsOpened) {
         {{"--trace-codes", "{dir}/no/x.txt"}, R::Refused, "--trace-codes: cannot write"},
         {{"--port", "P", "--log", "{dir}/no/x.txt"}, R::Refused, "--log: cannot write"},
         {{"--port", "P", "--paste", "{dir}/nosuch.bas"}, R::Refused, "--paste: cannot read"},
+        // An input named again as an output would be emptied before it is read.
+        {{"--trace-rx", "{dir}/cap.bin", "{dir}/cap.bin"}, R::Refused, "is the capture"},
+        {{"--trace-codes", "{dir}/link.bin", "{dir}/cap.bin"}, R::Refused, "is the capture"},
+        {{"--png", "{dir}/sub/../my.cfg", "--config", "{dir}/my.cfg"},
+         R::Refused,
+         "is --config's file"},
+        {{"--port", "P", "--paste", "{dir}/prog.bas", "--log", "{dir}/prog.bas"},
+         R::Refused,
+         "is --paste's file"},
+        {{"--png", "{dir}/link.bin", "--gfx-png", "{dir}/cap.bin"}, R::Refused, "the same file"},
     };
     for (const auto& c : cases) {
         const std::vector<std::string> args = files.Args(c.args);
