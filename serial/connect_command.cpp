@@ -9,9 +9,12 @@ namespace pelmora {
 
 namespace {
 constexpr uint64_t kStuckMs = 300;
+// The retries after a change of device nodes: once a second for ten seconds.
+constexpr uint64_t kRetryMs = 1000;
+constexpr int kRetries = 10;
 
 // A reconnect by itself asks the user nothing: a port that is back but not ready yet (its
-// permissions not set, another program probing it) is tried again at the next change.
+// permissions not set, another program probing it) is tried again, quietly.
 class QuietDialogs final : public Dialogs {
   public:
     void ShowMessage(std::string_view) override {}
@@ -143,8 +146,15 @@ void ConnectCommands::ReconnectStep() {
     // wait for a board's reset would find the port taken. A change seen meanwhile keeps.
     if (inDialog_) return;
     const bool changed = watch_->NodesChanged.exchange(0, std::memory_order_acq_rel) != 0;
-    if (!changed && !tryNow_) return;
+    const uint64_t now = clock_.NowMs();
+    if (changed || tryNow_)
+        retriesLeft_ = kRetries;
+    else if (retriesLeft_ > 0 && now >= retryAtMs_)
+        --retriesLeft_;
+    else
+        return;
     tryNow_ = false;
+    retryAtMs_ = now + kRetryMs;
     // The port's folder may itself have gone and come back (/dev/serial/by-id goes with the
     // last device in it): the nearest folder that exists is watched.
     watch_->WatchFolderOf(open_.DialogPort);

@@ -78,6 +78,10 @@ class ConnectCommands {
     bool waiting_ = false;    // for open_'s port to come back
     bool tryNow_ = false;     // once when the wait starts: the port may be back already
     bool inDialog_ = false;   // the connect dialog is up: the user's choice comes first
+    // A port back but not ready (held by a program probing it, its mode not set yet) changes
+    // nothing in /dev when it becomes ready: it is tried again a few times after a change.
+    int retriesLeft_ = 0;
+    uint64_t retryAtMs_ = 0;
     SerialLink& link_;
     Dialogs& dialogs_;
     Clock& clock_;

@@ -1,7 +1,9 @@
 #include "serial/connect_command.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <termios.h>
 
 #include <filesystem>
@@ -308,6 +310,52 @@ TEST_F(ReplugFixture, ALostPortIsConnectedAgainWhenItComesBackWithTheSameSetting
     EXPECT_TRUE(dialogs.texts.empty());
     cmd.ReconnectStep();
     EXPECT_EQ(link.Link(), kConnected);
+}
+
+// A port back but held by another program is tried again a few times: its release changes
+// nothing that the watch sees. The retries end after ten seconds without a change.
+TEST_F(ReplugFixture, APortBackButHeldIsTriedAgainForAWhile) {
+    for (const bool releasedInTime : {true, false}) {
+        SCOPED_TRACE(releasedInTime ? "released after 3 s" : "held for good");
+        if (link.Link() != kConnected) {
+            std::filesystem::remove(port);
+            Plug(pty.slavePath);
+            cmd.ConnectTo(port, 57600, "8-N-2");
+            ASSERT_EQ(link.Link(), kConnected);
+        }
+        Unplug();
+        cmd.ReconnectStep();
+        test::PtyPair board;
+        const int holder = open(board.slavePath.c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(flock(holder, LOCK_EX), 0);
+        Plug(board.slavePath);
+        cmd.ReconnectStep();
+        ASSERT_EQ(link.Link(), kOffline);
+        for (int s = 1; s <= 3; ++s) {
+            clock.Advance(999);
+            cmd.ReconnectStep();  // not due yet
+            clock.Advance(1);
+            cmd.ReconnectStep();
+            EXPECT_EQ(link.Link(), kOffline);
+        }
+        if (!releasedInTime) {
+            for (int s = 4; s <= 10; ++s) {
+                clock.Advance(1000);
+                cmd.ReconnectStep();
+            }
+            const int calls = io.calls;
+            clock.Advance(60000);
+            cmd.ReconnectStep();
+            EXPECT_EQ(io.calls, calls);  // given up until the next change
+        }
+        close(holder);
+        clock.Advance(1000);
+        cmd.ReconnectStep();
+        EXPECT_EQ(link.Link(), releasedInTime ? kConnected : kOffline);
+        EXPECT_EQ(cmd.WaitingForPort(), !releasedInTime);
+        EXPECT_TRUE(dialogs.texts.empty());
+    }
 }
 
 // A /dev/serial/by-id link goes with its folder when the last device in it goes: the wait
