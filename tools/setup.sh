@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian 12), builds, then runs the terminal or the whole test suite.
-#   tools/setup.sh run    build and start Pelmora
-#   tools/setup.sh test   build and run every test (what CI runs)
-#   tools/setup.sh package  build and leave the Debian package build/pelmora_VERSION_amd64.deb
+#   tools/setup.sh run    build the programs (build-run/) and start Pelmora
+#   tools/setup.sh test   build and run every test (build/, build-clang/, build-fuzz/; what CI runs)
+#   tools/setup.sh package  build and leave the Debian package build-package/pelmora_VERSION_amd64.deb
+# Each command keeps its own build folder with its own options, so running it again, or after
+# another one, rebuilds only what changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode="${1:-run}"
@@ -34,17 +36,19 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc)
-# CI holds both compilers to no warnings at all.
-werror=OFF
-[ "$mode" = test ] && werror=ON
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_WERROR="$werror" >/dev/null
-cmake --build build -j"$jobs"
 
 case "$mode" in
   run)
-    exec ./build/pelmora64
+    # The two programs only: no tests, no benchmarks.
+    cmake -S . -B build-run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_TESTS=OFF \
+      -DPELMORA_BENCH=OFF >/dev/null
+    cmake --build build-run -j"$jobs" --target pelmora64 pelmora-replay
+    exec ./build-run/pelmora64
     ;;
   test)
+    # CI holds both compilers to no warnings at all.
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_WERROR=ON >/dev/null
+    cmake --build build -j"$jobs"
     export QT_QPA_PLATFORM=offscreen
     log=$(mktemp)
     trap 'rm -f "$log"' EXIT
@@ -73,8 +77,11 @@ case "$mode" in
     [ "$ctest_status" -eq 0 ] && [ "$fuzz_status" -eq 0 ]
     ;;
   package)
-    (cd build && cpack -G DEB >/dev/null)
-    ls build/pelmora_*_amd64.deb
+    cmake -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_TESTS=OFF \
+      -DPELMORA_BENCH=OFF >/dev/null
+    cmake --build build-package -j"$jobs"
+    (cd build-package && cpack -G DEB >/dev/null)
+    ls build-package/pelmora_*_amd64.deb
     ;;
   *)
     echo "usage: $0 run|test|package" >&2

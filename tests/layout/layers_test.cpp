@@ -4,18 +4,21 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// folder -> the folders its files may include (besides its own). A qt/ subfolder may also
-// include the qt/ subfolders of the folders its parent may include. "tests" is the test
-// support (tests/support, included as "support/...").
+// folder -> the folders its files include (besides its own): the edges the code has, no
+// more. A qt/ subfolder may also include the qt/ subfolders of the folders its parent may
+// include. "tests" is the test support (tests/support, included as "support/..."). The
+// program's folders are linked in the build by the same table (CMakeLists.txt).
 // clang-format off
 const std::map<std::string, std::set<std::string>> kAllowed = {
     {"core",        {}},
@@ -25,11 +28,11 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"settings",    {"core"}},
     {"sound",       {"core"}},
     {"diagnostics", {"core"}},
-    {"pipeline",    {"core", "terminal", "graphics", "settings", "diagnostics"}},
-    {"transfers",   {"core", "terminal", "graphics", "serial", "settings", "diagnostics", "pipeline"}},
-    {"input",       {"core", "terminal", "graphics", "serial", "settings", "diagnostics", "pipeline"}},
-    {"app",         {"core", "terminal", "graphics", "serial", "settings", "sound", "diagnostics",
-                     "pipeline", "transfers", "input"}},
+    {"pipeline",    {"core", "terminal", "graphics", "settings"}},
+    {"transfers",   {"core", "terminal", "serial", "pipeline"}},
+    {"input",       {"core", "terminal", "pipeline"}},
+    {"app",         {"core", "terminal", "serial", "settings", "sound", "diagnostics", "pipeline",
+                     "transfers", "input"}},
     // Beside the program: benchmarks and fuzz targets over any of it and the test support; the
     // tool programs over all of it and the benchmarks' helpers.
     {"bench",       {"core", "terminal", "graphics", "serial", "settings", "sound", "diagnostics",
@@ -117,6 +120,26 @@ TEST(Layers, QtHeadersOnlyInQtCodeAndTheGroundFloorOnlyOnTheStandardLibrary) {
         }
     }
     EXPECT_EQ(broken, "") << "Qt outside qt/ code, or core/ on more than the standard library";
+}
+
+TEST(Layers, TheBuildLinksEachFolderToTheFoldersOfTheTable) {
+    // CMakeLists.txt declares "set(PELMORA_LINKS_<folder> <folders it builds on>)".
+    std::ifstream in(fs::path(PELMORA_SOURCE_DIR) / "CMakeLists.txt");
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const std::regex links(R"(set\(PELMORA_LINKS_(\w+)([^)]*)\))");
+    std::map<std::string, std::set<std::string>> declared;
+    for (std::sregex_iterator m(text.begin(), text.end(), links), end; m != end; ++m) {
+        std::istringstream words((*m)[2].str());
+        std::set<std::string>& to = declared[(*m)[1].str()];
+        for (std::string w; words >> w;) to.insert(w);
+    }
+    const std::set<std::string> beside = {"bench", "fuzz", "tools"};
+    for (const auto& [folder, below] : kAllowed) {
+        if (beside.count(folder)) continue;
+        ASSERT_TRUE(declared.count(folder)) << folder << " has no library in the build";
+        EXPECT_EQ(declared[folder], below) << "the build links " << folder << " differently";
+    }
+    EXPECT_EQ(declared.size(), kAllowed.size() - beside.size());
 }
 
 TEST(Layers, TheTableNamesEveryFolderOfTheProgram) {
