@@ -31,8 +31,8 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"pipeline",    {"core", "terminal", "graphics", "settings"}},
     {"transfers",   {"core", "terminal", "serial", "pipeline"}},
     {"input",       {"core", "terminal", "pipeline"}},
-    {"app",         {"core", "terminal", "serial", "settings", "sound", "diagnostics", "pipeline",
-                     "transfers", "input"}},
+    {"app",         {"core", "terminal", "graphics", "serial", "settings", "sound", "diagnostics",
+                     "pipeline", "transfers", "input"}},
     // Beside the program: benchmarks and fuzz targets over any of it and the test support; the
     // tool programs over all of it and the benchmarks' helpers.
     {"bench",       {"core", "terminal", "graphics", "serial", "settings", "sound", "diagnostics",

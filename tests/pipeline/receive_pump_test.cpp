@@ -1,6 +1,8 @@
 // The Timer1 tick: answers, the XMODEM announcement window, pausing, budget and idle skipping.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support/terminal_fixture.h"
 
 namespace pelmora::test {
@@ -102,27 +104,35 @@ TEST(ReceivePump, PausedOutputWaitsInTheRing) {
     EXPECT_EQ(f.term.pump.CursorBlockLeft, 3 * TerminalFixture::kCellW);
 }
 
-// A clock that advances on every reading, so the budget runs out after a known count.
-class TickingClock final : public Clock {
+// A log that takes a millisecond of the fake clock for every byte written to it: bytes that
+// cost time on their way to the screen.
+class SlowLog final : public LogSink {
   public:
-    uint64_t NowMs() const override { return now_++; }
-    void SleepMs(uint32_t ms) override { now_ += ms; }
-    mutable uint64_t now_ = 1000;
+    explicit SlowLog(FakeClock& clock) : clock_(clock) {}
+    bool Append(uint8_t, bool) override {
+        clock_.Advance(1);
+        return true;
+    }
+    void Close() override {}
+
+  private:
+    FakeClock& clock_;
 };
 
-TEST(ReceivePump, BudgetLimitsBytesPerTick) {
-    TickingClock clock;
-    RxRing ring;
-    RecordingSend send;
-    Terminal term(clock, ring, send);
-    BlockGlyphRasterizer glyphs;
-    term.Init(8, 16, &glyphs);
-    for (int i = 0; i < 100; ++i) ring.Push('x');
-    term.pump.LastIdleTime = clock.now_;
-    term.pump.Tick();
-    // Readings: idle check, TickStart, then one per byte before the budget is spent: the
-    // 30 ms budget takes 29 bytes and leaves 71.
-    EXPECT_EQ(ring.Count(), 71);
+TEST(ReceivePump, ATickTakesThe30MsBudgetsWorthOfBytesAndLeavesTheRestForTheNext) {
+    TerminalFixture f;
+    SlowLog log(f.clock);
+    f.term.screen.Log = &log;
+    f.term.screen.Logging = true;
+    for (int i = 0; i < 100; ++i) f.rx->Push('x');
+    // At a millisecond a byte, each tick takes 30 bytes: 30, 30, 30, then the last 10.
+    std::vector<int> left;
+    for (int i = 0; i < 4; ++i) {
+        f.Receive("");
+        left.push_back(f.rx->Count());
+    }
+    EXPECT_EQ(left, (std::vector<int>{70, 40, 10, 0}));
+    EXPECT_EQ(f.RowTrimmed(2), std::string(20, 'x'));  // all 100 shown, 80 to a row
 }
 
 TEST(ReceivePump, EveryOtherTickSkippedWithoutIdleTime) {

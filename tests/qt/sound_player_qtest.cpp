@@ -91,14 +91,17 @@ void SoundPlayerTest::playsFromAnotherThreadWithoutWaitingForTheMainThread() {
     PumpFor(300);
     qInfo("audio output %s, format %s, %d bell(s) started", HaveOutput() ? "present" : "absent",
           playable ? "taken" : "refused", int(started.count()));
-    // Every bell starts where the output takes its format, none where there is none.
     QCOMPARE(started.count(), playable ? 5 : 0);
+    // Without an output that takes the bell nothing could start, whatever the player did.
+    if (!playable) QSKIP("no audio output takes the bell's format: whether bells start is unseen");
 }
 
 void SoundPlayerTest::badImagesAreIgnored() {
     QtSoundPlayer player;
     QSignalSpy started(&player, &QtSoundPlayer::SoundStarted);
     std::vector<uint8_t> wave = BellImage(50);
+    // Without an output that takes the bell no image could start, bad or good.
+    if (!OutputTakes(wave)) QSKIP("no audio output takes the bell's format");
     player.PlayAsync(nullptr, 0);
     player.PlayAsync(wave.data(), 20);
     std::vector<uint8_t> odd = wave;
@@ -109,6 +112,9 @@ void SoundPlayerTest::badImagesAreIgnored() {
     player.PlayAsync(odd.data(), odd.size());
     PumpFor(100);
     QCOMPARE(started.count(), 0);
+    player.PlayAsync(wave.data(), wave.size());  // and a good one after them still plays
+    PumpFor(300);
+    QCOMPARE(started.count(), 1);
 }
 
 void SoundPlayerTest::bellThreadRunsAgainstTheRealPlayer() {

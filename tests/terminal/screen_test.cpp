@@ -85,52 +85,6 @@ TEST(ScreenColours, ScrolledPixelsFollowTheirText) {
     EXPECT_EQ(f.GroundPixel(1, 3), kBlack);
 }
 
-TEST(ScreenAttributes, RenditionsAndSavedCursor) {
-    TerminalFixture f;
-    Screen& s = f.term.screen;
-    f.Feed("\x1b[1;31;44m");
-    EXPECT_EQ(s.Attributes.FontStyle, kStyleBold);
-    EXPECT_EQ(s.Attributes.ForeColour, 1);
-    EXPECT_EQ(s.Attributes.BackColour, 4);
-    f.Feed("\x1b[4;7;2m");
-    EXPECT_TRUE(s.Attributes.DimAttr && s.Attributes.ReverseAttr &&
-                (s.Attributes.FontStyle & kStyleUnderline));
-    f.Feed("\x1b[m");
-    EXPECT_EQ(s.Attributes.FontStyle, 0);
-    EXPECT_EQ(s.Attributes.ForeColour, 7);
-    EXPECT_FALSE(s.Attributes.DimAttr || s.Attributes.ReverseAttr);
-    f.Feed("\x1b[38;5;200m\x1b[;5m");  // ignored values; empty field resets
-    EXPECT_EQ(s.Attributes.ForeColour, 7);
-    f.Feed("\x1b[33;45m\x1b[39;49m");
-    EXPECT_EQ(s.Attributes.ForeColour, 7);
-    EXPECT_EQ(s.Attributes.BackColour, 0);
-    // The saved cursor brings every attribute back, not only the colours.
-    const CharAttributes all{3, 5, kStyleBold | kStyleUnderline, true, true};
-    f.Feed(
-        "\x1b[1;4;2;7;33;45m\x1b"
-        "7\x1b[0m\x1b[H\x1b"
-        "8");
-    EXPECT_TRUE(s.Attributes == all);
-    EXPECT_EQ(s.CursorCol, 1);
-}
-
-TEST(ScreenModes, MouseModeGroupsExcludeTheirPartners) {
-    TerminalFixture f;
-    uint16_t& m = f.term.vt.MouseMode;
-    f.Feed("\x1b[?9h");
-    EXPECT_EQ(m, 0x0001);
-    f.Feed("\x1b[?1000h\x1b[?1006h");
-    EXPECT_EQ(m, 0x0110);
-    f.Feed("\x1b[?1015h");
-    EXPECT_EQ(m, 0x1010);
-    f.Feed("\x1b[?1000l\x1b[?1015l");
-    EXPECT_EQ(m, 0);
-    f.Feed("\x1b[?25l");
-    EXPECT_FALSE(f.term.screen.CursorEnabled);
-    f.Feed("\x1b[4h");
-    EXPECT_TRUE(f.term.screen.InsertMode);
-}
-
 TEST(ScreenOutput, BellsAreCappedAt16) {
     TerminalFixture f;
     f.Feed(std::string(20, '\a'));

@@ -16,7 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "input/keyboard.h"
+#include "input/mouse.h"
 #include "support/terminal_fixture.h"
+#include "tools/replay/replay_args.h"
 
 namespace pelmora::test {
 namespace {
@@ -30,6 +33,10 @@ enum class Op {
     Connected,
     Pasting,
     Pasted,
+    Key,
+    Type,
+    Click,
+    Wheel,
     // Expectations
     Row,
     At,
@@ -38,17 +45,27 @@ enum class Op {
     Bells,
     GfxPixel,
     Cell,
+    Mode,
+    Mouse,
+    Pen,
 };
 
 struct Step {
     Op op;
     int line;
-    std::string bytes;  // PUSH, ROW, AT, SENT
-    int x = 0;          // column or pixel x; BELLS count
-    int y = 0;          // row or pixel y
-    uint32_t rgb = 0;   // PIXEL; CELL's text colour
+    std::string bytes;  // PUSH, ROW, AT, SENT, TYPE; MODE's name
+    int x = 0;          // column or pixel x; BELLS count; PEN's text colour; WHEEL's delta
+    int y = 0;          // row or pixel y; PEN's ground colour
+    uint32_t rgb = 0;   // PIXEL; CELL's text colour; MOUSE's flags; PEN's style bits
     uint32_t rgb2 = 0;  // CELL's ground colour
+    uint16_t key = 0;   // KEY's virtual key
+    int ch = -1;        // KEY's character, -1 for none
+    uint8_t shift = 0;  // KEY's and CLICK's modifiers
+    bool on = false;    // MODE
 };
+
+// PEN's style words, as bits.
+enum PenBits : uint32_t { kPenBold = 1, kPenUnderline = 2, kPenDim = 4, kPenReverse = 8 };
 
 struct Case {
     std::string title;
@@ -112,6 +129,13 @@ class Args {
             ++pos_;
         }
         return v;
+    }
+    // The next blank-separated word, empty at the end.
+    std::string_view NextWord() {
+        Blanks();
+        const size_t start = pos_;
+        while (pos_ < s_.size() && s_[pos_] != ' ') ++pos_;
+        return s_.substr(start, pos_ - start);
     }
     void Word(std::string_view w) {
         Blanks();
@@ -184,6 +208,13 @@ class Args {
     size_t pos_ = 0;
 };
 
+uint8_t Modifier(std::string_view w) {
+    if (w == "shift") return kShift;
+    if (w == "ctrl") return kCtrl;
+    if (w == "alt") return kAlt;
+    return 0;
+}
+
 Step ParseStep(std::string_view keyword, Args& a, int line) {
     Step st{Op::Push, line, {}};
     if (keyword == "PUSH") {
@@ -239,6 +270,77 @@ Step ParseStep(std::string_view keyword, Args& a, int line) {
         st.rgb = a.Colour();
         a.Word("on");
         st.rgb2 = a.Colour();
+    } else if (keyword == "KEY") {
+        // A key by its name, pressed and released, after any of shift, ctrl, alt.
+        st.op = Op::Key;
+        for (std::string_view w = a.NextWord();; w = a.NextWord()) {
+            if (w.empty()) throw BadLine{"KEY without a key"};
+            if (const uint8_t m = Modifier(w)) {
+                st.shift |= m;
+                continue;
+            }
+            if (!replay::KeyCode(std::string(w), st.key, st.ch))
+                throw BadLine{"unknown key \"" + std::string(w) + "\""};
+            break;
+        }
+    } else if (keyword == "TYPE") {
+        st.op = Op::Type;
+        st.bytes = a.Bytes();
+        if (st.bytes.empty()) throw BadLine{"TYPE of nothing"};
+    } else if (keyword == "CLICK") {
+        // The left button pressed and released at the centre of a cell, with modifiers.
+        st.op = Op::Click;
+        st.x = a.Number(1, kCols, "column");
+        a.Expect(',');
+        st.y = a.Number(1, kRows, "row");
+        for (std::string_view w = a.NextWord(); !w.empty(); w = a.NextWord()) {
+            const uint8_t m = Modifier(w);
+            if (!m) throw BadLine{"unknown modifier \"" + std::string(w) + "\""};
+            st.shift |= m;
+        }
+    } else if (keyword == "WHEEL") {
+        st.op = Op::Wheel;
+        const std::string_view w = a.NextWord();
+        if (w != "up" && w != "down") throw BadLine{"WHEEL up or down"};
+        st.x = w == "up" ? 120 : -120;
+    } else if (keyword == "MODE") {
+        st.op = Op::Mode;
+        st.bytes = std::string(a.NextWord());
+        if (st.bytes != "insert" && st.bytes != "cursor")
+            throw BadLine{"MODE insert or MODE cursor"};
+        const std::string_view v = a.NextWord();
+        if (v != "on" && v != "off") throw BadLine{"MODE's value is on or off"};
+        st.on = v == "on";
+    } else if (keyword == "MOUSE") {
+        // The mouse reporting switched on, exactly: off, or any of x10 normal sgr urxvt.
+        st.op = Op::Mouse;
+        const std::string_view first = a.NextWord();
+        if (first != "off") {
+            for (std::string_view w = first; !w.empty(); w = a.NextWord()) {
+                uint32_t flag = 0;
+                if (w == "x10") flag = kMouseX10;
+                if (w == "normal") flag = kMouseNormal;
+                if (w == "sgr") flag = kMouseSgr;
+                if (w == "urxvt") flag = kMouseUrxvt;
+                if (!flag) throw BadLine{"unknown mouse mode \"" + std::string(w) + "\""};
+                st.rgb |= flag;
+            }
+        }
+    } else if (keyword == "PEN") {
+        // What the next character is drawn with: colours 0..7, then its styles, exactly.
+        st.op = Op::Pen;
+        st.x = a.Number(0, 7, "text colour");
+        a.Word("on");
+        st.y = a.Number(0, 7, "ground colour");
+        for (std::string_view w = a.NextWord(); !w.empty(); w = a.NextWord()) {
+            uint32_t bit = 0;
+            if (w == "bold") bit = kPenBold;
+            if (w == "underline") bit = kPenUnderline;
+            if (w == "dim") bit = kPenDim;
+            if (w == "reverse") bit = kPenReverse;
+            if (!bit) throw BadLine{"unknown pen style \"" + std::string(w) + "\""};
+            st.rgb |= bit;
+        }
     } else {
         throw BadLine{"unknown keyword \"" + std::string(keyword) + "\""};
     }
@@ -331,8 +433,41 @@ std::string Pos(int x, int y) {
 // Plays one case; on the first unmet expectation reports it and returns false.
 enum class Feeding { TickPerPush, TickPerByte, Straight };
 
+// The terminal with the keyboard and the mouse in front of the same answer path.
+struct Rig : TerminalFixture {
+    std::atomic<uint64_t> lastRx{0}, lastTx{0};
+    Keyboard keyboard{clock, term.screen, term.pump, send, lastRx, lastTx};
+    Mouse mouse{term.screen, term.vt, term.pump, keyboard, send, dialogs};
+};
+
+std::string PenText(const CharAttributes& a) {
+    std::string s = std::to_string(a.ForeColour) + " on " + std::to_string(a.BackColour);
+    if (a.FontStyle & kStyleBold) s += " bold";
+    if (a.FontStyle & kStyleUnderline) s += " underline";
+    if (a.DimAttr) s += " dim";
+    if (a.ReverseAttr) s += " reverse";
+    return s;
+}
+
+std::string PenText(int fore, int back, uint32_t bits) {
+    CharAttributes a{
+        fore, back,
+        uint8_t((bits & kPenBold ? kStyleBold : 0) | (bits & kPenUnderline ? kStyleUnderline : 0)),
+        (bits & kPenDim) != 0, (bits & kPenReverse) != 0};
+    return PenText(a);
+}
+
+std::string MouseText(uint32_t flags) {
+    if (flags == 0) return "off";
+    std::string s;
+    for (auto [bit, name] : {std::pair{kMouseX10, "x10"}, std::pair{kMouseNormal, "normal"},
+                             std::pair{kMouseSgr, "sgr"}, std::pair{kMouseUrxvt, "urxvt"}})
+        if (flags & bit) s += std::string(s.empty() ? "" : " ") + name;
+    return s;
+}
+
 bool Play(const std::string& file, const Case& c, Feeding feeding) {
-    auto f = std::make_unique<TerminalFixture>();
+    auto f = std::make_unique<Rig>();
     size_t sentChecked = 0;
     const char* how = feeding == Feeding::TickPerPush   ? "fed a tick per PUSH"
                       : feeding == Feeding::TickPerByte ? "fed byte by byte"
@@ -358,6 +493,46 @@ bool Play(const std::string& file, const Case& c, Feeding feeding) {
             case Op::Connected: f->send.link = kConnected; continue;
             case Op::Pasting: f->send.paste = 1; continue;
             case Op::Pasted: f->send.paste = 0; continue;
+            case Op::Key: {
+                uint16_t down = st.key, up = st.key;
+                f->keyboard.FormKeyDown(down, st.shift);
+                if (down != 0 && st.ch >= 0) {
+                    char ch = char(st.ch);
+                    f->keyboard.FormKeyPress(ch);
+                }
+                f->keyboard.FormKeyUp(up, st.shift);
+                continue;
+            }
+            case Op::Type:
+                for (char ch : st.bytes) f->keyboard.FormKeyPress(ch);
+                continue;
+            case Op::Click: {
+                const int x = (st.x - 1) * Rig::kCellW + Rig::kCellW / 2;
+                const int y = (st.y - 1) * Rig::kCellH + Rig::kCellH / 2;
+                f->mouse.Panel1MouseMove({}, st.shift, x, y);
+                f->mouse.Panel1MouseDown({}, MouseButton::Left, st.shift, x, y);
+                f->mouse.Panel1MouseUp({}, MouseButton::Left, st.shift, x, y);
+                continue;
+            }
+            case Op::Wheel: f->mouse.FormMouseWheel(0, st.x); continue;
+            case Op::Mode: {
+                const Screen& sc = f->term.screen;
+                const bool on = st.bytes == "insert" ? sc.InsertMode : sc.CursorEnabled;
+                want = "MODE " + st.bytes + (st.on ? " on" : " off");
+                got = on ? "on" : "off";
+                if (on == st.on) continue;
+                break;
+            }
+            case Op::Mouse:
+                want = "MOUSE " + MouseText(st.rgb);
+                got = MouseText(f->term.vt.MouseMode);
+                if (f->term.vt.MouseMode == st.rgb) continue;
+                break;
+            case Op::Pen:
+                want = "PEN " + PenText(st.x, st.y, st.rgb);
+                got = PenText(f->term.screen.Attributes);
+                if (got == PenText(st.x, st.y, st.rgb)) continue;
+                break;
             case Op::Row:
                 want = "ROW " + std::to_string(st.y) + " " + Quote(st.bytes);
                 got = Quote(f->RowTrimmed(st.y));
@@ -482,6 +657,11 @@ TEST(TranscriptHarness, RejectsMalformedLines) {
         {"CASE a\nPUSH \"x\"\nCELL 1,1 = #ffffff in #000000\n", 3, "expected \"on\""},
         {"CASE a\nPUSH \"\"\nCURSOR 1,1\n", 2, "PUSH of nothing"},
         {"CASE a\nPUSH \"x\"\tCURSOR 2,1\n", 2, "control or non-ASCII"},
+        {"CASE a\nKEY Hyper\nSENT \"\"\n", 2, "unknown key \"Hyper\""},
+        {"CASE a\nCLICK 1,1 meta\nSENT \"\"\n", 2, "unknown modifier"},
+        {"CASE a\nPUSH \"x\"\nPEN 7 on 0 blink\n", 3, "unknown pen style"},
+        {"CASE a\nPUSH \"x\"\nMOUSE normal any\n", 3, "unknown mouse mode"},
+        {"CASE a\nPUSH \"x\"\nMODE insert yes\n", 3, "on or off"},
         {"CASE\n", 1, "without a title"},
         {"# only a comment\n", 1, "no CASE"},
     };
