@@ -25,6 +25,7 @@ cat >"$work/board.py" <<'BOARD'
 import os, sys, time
 work = sys.argv[1]
 fd = os.open(work + "/board", os.O_RDWR | os.O_NOCTTY)
+open(work + "/board_ready", "w").close()
 def get(timeout):
     end = time.time() + timeout
     while time.time() < end:
@@ -60,7 +61,11 @@ BOARD
 timeout 120 python3 "$work/board.py" "$work" &
 pids+=($!)
 
+# The announcement must come within the F12 key's 250 ms window: a board still starting up
+# on a loaded machine would miss it.
+until_true test -e "$work/board_ready" || fail "the board never opened its end"
 xdotool windowfocus "$win" 2>/dev/null || true
+until_true focused "$win" || fail "the main window did not take the keyboard"
 sleep 0.3
 xdotool key F12
 until_true test -e "$work/menu_now" || fail "the download did not start"
