@@ -3,6 +3,7 @@
 // run only measures).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,11 +19,19 @@ class CaptureSend final : public SendPath {
     LinkStateValue LinkState() const override { return link_; }
     uint32_t PastePos() const override { return 0; }
     bool SendString(std::string_view s) override {
-        if (keep_) sent.append(s.substr(0, 255));  // a send takes at most 255 bytes
+        if (!keep_) return true;
+        s = s.substr(0, 255);  // a send takes at most 255 bytes
+        const size_t room = keepAtMost - std::min(keepAtMost, sent.size());
+        sent.append(s.substr(0, room));
+        notKept += s.size() - std::min(room, s.size());
         return true;
     }
 
     std::string sent;
+    // A bound for what is kept, so a long input of requests cannot take the memory; what
+    // goes beyond it is only counted.
+    size_t keepAtMost = SIZE_MAX;
+    uint64_t notKept = 0;
 
   private:
     LinkStateValue link_;

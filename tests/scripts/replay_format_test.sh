@@ -24,4 +24,10 @@ sed -n 28p "$work/out.txt" | grep -Eq '^cell 8 1[2-6]$' || fail "cell"
 printf '%080d' 0 | "$replay" | sed -n 25p | grep -qx 'cursor 81 1' || fail "stdin / wrap"
 # --bench prints one figure line.
 "$replay" --bench "$work/in.bin" | grep -Eq '^bytes=[0-9]+ seconds=[0-9.]+ MBps=[0-9.]+$' || fail "bench"
+# An input of nothing but requests: the sent line keeps the first MiB of answers (ENQ is
+# answered with ACK) and stderr says how many more went, so memory stays bounded.
+head -c 1100000 /dev/zero | tr '\0' '\005' > "$work/enq.bin"
+"$replay" --connected "$work/enq.bin" > "$work/enq.txt" 2> "$work/enq.err"
+[ "$(sed -n 26p "$work/enq.txt" | wc -c)" -eq $((5 + 2 * 1048576 + 1)) ] || fail "sent line not bounded"
+grep -q 'first 1048576 bytes sent; 51424 more' "$work/enq.err" || fail "no word of the bound: $(cat "$work/enq.err")"
 echo "replay format: passed"

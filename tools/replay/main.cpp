@@ -181,8 +181,12 @@ std::string Hex(const std::string& s) {
     return out;
 }
 
+// The report's sent line shows at most this many bytes, so that a long input full of requests
+// cannot take the tool's memory; the rest is counted and named on stderr.
+constexpr size_t kKeptSent = size_t(1) << 20;
+
 // The usual report: the 24 rows, cursor, sent bytes, pending bells, cell size.
-void PrintScreen(Terminal& term, const std::string& sent) {
+void PrintScreen(Terminal& term, const std::string& sent, uint64_t notKept) {
     std::string out;
     for (int r = 1; r <= kRows; ++r) {
         out.append(term.screen.TextRow(r));
@@ -195,6 +199,11 @@ void PrintScreen(Terminal& term, const std::string& sent) {
     out += "cell " + std::to_string(term.screen.CellWidth) + " " +
            std::to_string(term.screen.CellHeight) + "\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
+    if (notKept > 0)
+        std::fprintf(stderr,
+                     "pelmora-replay: the sent line shows the first %zu bytes sent; %llu more "
+                     "were sent\n",
+                     sent.size(), static_cast<unsigned long long>(notKept));
 }
 
 bool SavePictures(Terminal& term, const Options& opt) {
@@ -266,11 +275,16 @@ class SendRecord final : public SendTap, public SendPath {
     uint32_t PastePos() const override { return link_->PastePos(); }
     bool SendString(std::string_view s) override {
         const bool queued = link_->SendString(s);
-        if (queued) sent.append(s.substr(0, 255));  // a send takes at most 255 bytes
-        return queued;
+        if (!queued) return false;
+        s = s.substr(0, 255);  // a send takes at most 255 bytes
+        const size_t room = kKeptSent - std::min(kKeptSent, sent.size());
+        sent.append(s.substr(0, room));
+        notKept += s.size() - std::min(room, s.size());
+        return true;
     }
 
     std::string sent;
+    uint64_t notKept = 0;
 
   private:
     SendPath* link_ = nullptr;
@@ -526,7 +540,7 @@ int RunPort(const Options& opt) {
     traces.Drain();
     showMessage();
 
-    PrintScreen(p.Term, record.sent);
+    PrintScreen(p.Term, record.sent, record.notKept);
     std::printf("link %d %d\n", linkState, code);
     files.DropUnused();
     if (const int written = Outputs(p.Term, opt, traces)) return written;
@@ -630,6 +644,7 @@ int main(int argc, char** argv) {
 
     SteadyClock clock;
     CaptureSend send(opt.connected ? kConnected : kOffline);
+    send.keepAtMost = kKeptSent;
     auto rx = std::make_unique<RxRing>();
     StderrDialogs dialogs;
     QtScreenFonts fonts;  // outlives the terminal that draws with it
@@ -658,6 +673,6 @@ int main(int argc, char** argv) {
             traces.Drain();
         }
     } while (got == piece.size());
-    PrintScreen(term, send.sent);
+    PrintScreen(term, send.sent, send.notKept);
     return Outputs(term, opt, traces);
 }
