@@ -240,6 +240,7 @@ TEST_F(ProgramFixture, Timer1AsksForARepaintOfTheChangedRowsOnlyWhenTheTextOrGra
         {"text on rows 5 and 9", "\x1b[5;1Hx\x1b[9;1Hy", false, 1u << 4 | 1u << 8},
         {"a line feed on the bottom row moves them all", "\x1b[24;1H\n", false, kAllRows},
         {"a graphics command", "\x10PLOT 5,5\r", false, kAllRows},
+        {"a graphics command on the layer already shown", "\x10PLOT 6,6\r", false, kAllRows},
         {"a saved cursor and a bell, nothing drawn",
          "\x1b"
          "7\a",
