@@ -449,6 +449,19 @@ void MainWindowTest::aOneCellChangeRepaintsThatCellsRowsNotTheFrame() {
     w.Tick();
     QCoreApplication::processEvents();
     QCOMPARE(paints.painted, QRegion(f.Image1->rect()).subtracted(f.VTcursor->geometry()));
+
+    // A row written after the window was told, before it painted: the paint composes it with
+    // the rest, so it is asked for again, or no later tick would see it changed.
+    paints.painted = QRegion();
+    const std::string first = "\x1b[3;1Ha";
+    f.Term().Feed(reinterpret_cast<const uint8_t*>(first.data()), first.size());
+    w.Tick();
+    const std::string late = "\x1b[12;1Hb\x1b[3;2H";
+    f.Term().Feed(reinterpret_cast<const uint8_t*>(late.data()), late.size());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const QRect row12(0, 11 * s.CellHeight, kCols * s.CellWidth, s.CellHeight);
+    QVERIFY(paints.painted.contains(QRect(row12.left(), row12.top(), s.CellWidth, 1)));
     f.Image1->removeEventFilter(&paints);
 }
 
