@@ -134,9 +134,10 @@ int KeyChar(int qtKey, uint16_t vk, ShiftState shift, const QString& text) {
         case Qt::Key_Enter: return 0x0D;
         case Qt::Key_Backspace: return ctrl ? 0x7F : 0x08;
         case Qt::Key_Escape: return 0x1B;
+        // Sent by their key down, or not at all with Alt.
         case Qt::Key_Tab:
-        case Qt::Key_Backtab: return 0x09;
-        case Qt::Key_Delete: return -1;  // sent by its key down, or not at all with Alt
+        case Qt::Key_Backtab:
+        case Qt::Key_Delete: return -1;
     }
     if (ctrl) {
         if (vk >= kVkA && vk <= kVkZ) return vk - kVkA + 1;
@@ -155,14 +156,32 @@ int KeyChar(int qtKey, uint16_t vk, ShiftState shift, const QString& text) {
     return c >= 0x01 && c <= 0xFF ? int(c) : -1;
 }
 
-// Where the native scan code is the xkb keycode: X11, Wayland and the Linux console platforms.
-quint32 EventKeycode(const QKeyEvent& e) {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
+#define PELMORA_XKB_EVENTS 1  // the native scan code is the xkb keycode, the virtual key its keysym
+#endif
+
+// X11, Wayland and the Linux console platforms.
+quint32 EventKeycode(const QKeyEvent& e) {
+#ifdef PELMORA_XKB_EVENTS
     return e.nativeScanCode();
 #else
     Q_UNUSED(e);
     return 0;
 #endif
+}
+
+// The key as the active group has it. With Ctrl, Qt gives a key whose symbol is not Latin-1
+// (Cyrillic, Greek, a dead accent) the Latin key of another group at that place, for its own
+// shortcuts: with fr,ru on Russian, Ctrl+Й would be the AZERTY A while Alt+Й is the US Q.
+// Undone, so Ctrl and Alt find the same code (the US key at that place).
+int EventKey(const QKeyEvent& e) {
+#ifdef PELMORA_XKB_EVENTS
+    const quint32 sym = e.nativeVirtualKey();
+    const bool latin1 = sym >= 0x20 && sym <= 0xFF;
+    if (AsciiKey(e.key()) && sym != 0 && !latin1 && !(e.modifiers() & Qt::KeypadModifier))
+        return Qt::Key_unknown;
+#endif
+    return e.key();
 }
 
 }  // namespace
@@ -180,7 +199,7 @@ KeyMapping MapKey(int qtKey, Qt::KeyboardModifiers mods, const QString& text, qu
 }
 
 KeyMapping MapKeyEvent(const QKeyEvent& e) {
-    return MapKey(e.key(), e.modifiers(), e.text(), EventKeycode(e));
+    return MapKey(EventKey(e), e.modifiers(), e.text(), EventKeycode(e));
 }
 
 KeyMapping KeyCodesDown::Press(const QKeyEvent& e) {

@@ -33,10 +33,11 @@ struct KeyMapping {
 // keycode (0: not known, then the character alone decides). The character follows the
 // Windows rules: Ctrl gives only the control characters (Ctrl+letter by the key's code, so
 // Ctrl+С on a Cyrillic layout is Ctrl+C; Ctrl+[ \ ] ^ _), Ctrl+Alt none, Alt alone the key's
-// own character (the key down consumes the hot-key keys), Delete none (its key down sends
-// it), and only a single Latin-1 character becomes a byte.
+// own character (the key down consumes the hot-key keys), Tab and Delete none (their key
+// down sends them), and only a single Latin-1 character becomes a byte.
 KeyMapping MapKey(int qtKey, Qt::KeyboardModifiers mods, const QString& text, quint32 keycode = 0);
-// The event's xkb keycode is used where the platform gives one (X11, Wayland).
+// The event's xkb keycode is used where the platform gives one (X11, Wayland), and its keysym
+// keeps a Ctrl+key of a non-Latin group at its own place.
 KeyMapping MapKeyEvent(const QKeyEvent& e);
 
 // The code each physical key went down with, for its release: the character of a key may

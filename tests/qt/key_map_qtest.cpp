@@ -65,8 +65,10 @@ void KeyMapTest::MapsKeysModifiersAndCharacters() {
         {Qt::Key_Backspace, none, "\b", kVkBack, 0, 0x08},
         {Qt::Key_Backspace, ctrl, "", kVkBack, kCtrl, 0x7F},
         {Qt::Key_Escape, none, "\x1b", kVkEscape, 0, 0x1B},
-        {Qt::Key_Tab, none, "\t", kVkTab, 0, 0x09},
-        {Qt::Key_Backtab, shift, "", kVkTab, kShift, 0x09},
+        // Tab too is sent by its key down: with Alt, which its key down leaves alone, nothing.
+        {Qt::Key_Tab, none, "\t", kVkTab, 0, kNone},
+        {Qt::Key_Tab, alt, "\t", kVkTab, kAlt, kNone},
+        {Qt::Key_Backtab, shift, "", kVkTab, kShift, kNone},
         {Qt::Key_F1, none, "", kVkF1, 0, kNone},
         {Qt::Key_F5, shift, "", kVkF1 + 4, kShift, kNone},
         {Qt::Key_F12, none, "", kVkF12, 0, kNone},
@@ -140,6 +142,17 @@ void KeyMapTest::EventsReachTheLineAsTheWindowDeliversThem() {
     press(Qt::Key_BracketLeft, Qt::AltModifier, "[");
     press(Qt::Key_Question, Qt::AltModifier | Qt::ShiftModifier, "?");
     QCOMPARE(sent(), std::string(";-/[?"));
+    // Alt with the keys that send on key down sends nothing; Backspace and Escape are typed
+    // characters and keep them.
+    press(Qt::Key_Tab, Qt::AltModifier, "\t");
+    press(Qt::Key_Backtab, Qt::AltModifier | Qt::ShiftModifier);
+    press(Qt::Key_Delete, Qt::AltModifier, "\x7f");
+    press(Qt::Key_Home, Qt::AltModifier);
+    press(Qt::Key_Insert, Qt::AltModifier);
+    QCOMPARE(sent(), std::string());
+    press(Qt::Key_Backspace, Qt::AltModifier, "\b");
+    press(Qt::Key_Escape, Qt::AltModifier, "\x1b");
+    QCOMPARE(sent(), std::string("\b\x1b"));
 
     press(Qt::Key_F5, Qt::NoModifier);
     QCOMPARE(sent(), std::string());
@@ -183,8 +196,8 @@ void KeyMapTest::IndicatorEventsTellCapsLock() {
     }
 }
 
-// Key events as Qt delivers them under X11 with setxkbmap us, fr, de, ru and gr (keycode, Qt key,
-// modifiers, text), pressed and released through the keyboard while connected: the key code,
+// Key events as Qt delivers them under X11 with setxkbmap us, fr, de, ru, gr and fr,ru (keycode, Qt
+// key, modifiers, text), pressed and released through the keyboard while connected: the key code,
 // the bytes sent and the hot key that the release reaches.
 void KeyMapTest::LayoutsGiveKeyCodesByPlaceAndCharactersOfTheirOwn() {
     struct Hot final : HotKeyCommands {
@@ -194,10 +207,11 @@ void KeyMapTest::LayoutsGiveKeyCodesByPlaceAndCharactersOfTheirOwn() {
         std::vector<std::pair<uint16_t, ShiftState>> seen;
     };
     const Qt::KeyboardModifiers none = Qt::NoModifier, shift = Qt::ShiftModifier,
-                                ctrl = Qt::ControlModifier, alt = Qt::AltModifier;
+                                ctrl = Qt::ControlModifier, alt = Qt::AltModifier,
+                                pad = Qt::KeypadModifier;
     // Qt gives a Cyrillic key the upper-case letter's code point.
     constexpr int kCyrillicEs = 0x421, kCyrillicVe = 0x412, kCyrillicBe = 0x411,
-                  kCyrillicYu = 0x42E, kGreekPsi = 0x3A8;
+                  kCyrillicYu = 0x42E, kCyrillicShortI = 0x419, kGreekPsi = 0x3A8;
     struct Case {
         const char* layout;
         quint32 keycode;
@@ -206,6 +220,7 @@ void KeyMapTest::LayoutsGiveKeyCodesByPlaceAndCharactersOfTheirOwn() {
         QString text;
         uint16_t vk;
         std::string sent;
+        quint32 keysym = 0;  // the event's native virtual key, where the row gives it
     };
     const Case cases[] = {
         {"us", 38, Qt::Key_A, none, "a", 'A', "a"},
@@ -247,6 +262,14 @@ void KeyMapTest::LayoutsGiveKeyCodesByPlaceAndCharactersOfTheirOwn() {
         {"ru", 19, Qt::Key_0, ctrl, "0", '0', std::string(1, '\0')},
         {"ru", 10, Qt::Key_1, none, "1", '1', "1"},
         {"gr", 54, kGreekPsi, ctrl, QString(QChar(0x3C8)), 'C', "\x03"},  // any such script
+        // fr,ru on Russian: with Ctrl, Qt gives a Cyrillic key the AZERTY letter at its place
+        // (Ctrl+Й as Key_A); the keysym tells, and Ctrl finds the key Alt finds.
+        {"fr,ru", 24, Qt::Key_A, ctrl, QString(QChar(0x439)), 'Q', "\x11", 0x6CA},
+        {"fr,ru", 24, kCyrillicShortI, alt, QString(QChar(0x439)), 'Q', "", 0x6CA},
+        {"fr,ru", 47, Qt::Key_M, ctrl, QString(QChar(0x436)), 186, "", 0x6D6},
+        {"fr,ru", 54, Qt::Key_C, ctrl, QString(QChar(0x441)), 'C', "\x03", 0x6D3},
+        {"fr,ru", 24, Qt::Key_A, ctrl, "\x01", 'A', "\x01", 'a'},      // on French
+        {"us", 87, Qt::Key_1, pad, "1", kVkNumpad0 + 1, "1", 0xFFB1},  // the pad's own key
     };
     for (const Case& c : cases) {
         TerminalFixture f;
@@ -257,11 +280,11 @@ void KeyMapTest::LayoutsGiveKeyCodesByPlaceAndCharactersOfTheirOwn() {
         keyboard.SetHotKeys(&hot);
         KeyCodesDown down;
         const QByteArray what = QByteArray(c.layout) + " keycode " + QByteArray::number(c.keycode);
-        QKeyEvent press(QEvent::KeyPress, c.key, c.mods, c.keycode, 0, 0, c.text);
+        QKeyEvent press(QEvent::KeyPress, c.key, c.mods, c.keycode, c.keysym, 0, c.text);
         QVERIFY2(MapKeyEvent(press).vk == c.vk, what);
         KeyPressToKeyboard(keyboard, press, &down);
         // Released after the modifiers: the text and modifiers may differ, the key may not.
-        QKeyEvent release(QEvent::KeyRelease, c.key, none, c.keycode, 0, 0, c.text);
+        QKeyEvent release(QEvent::KeyRelease, c.key, none, c.keycode, c.keysym, 0, c.text);
         KeyReleaseToKeyboard(keyboard, release, &down);
         QVERIFY2(f.send.sent == c.sent, what + " sent " + QByteArray::fromStdString(f.send.sent));
         const ShiftState held = MapKeyEvent(press).shift & (kAlt | kCtrl);
