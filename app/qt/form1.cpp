@@ -20,6 +20,7 @@
 #include "app/qt/keyboard_off.h"
 #include "core/qt/qt_image.h"
 #include "diagnostics/qt/queued_server_messages.h"
+#include "input/qt/x11_key_repeat.h"
 #include "serial/qt/form3.h"
 #include "settings/config_file.h"
 #include "settings/palette_file.h"
@@ -271,6 +272,7 @@ void TForm1::CreateControls() {
     const Screen& s = Term().screen;
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);  // composed characters arrive as its text
+    UseDetectableKeyRepeat();  // a held key is released once, so a held F5 is sent once
 
     Bevel1 = new QFrame(this);
     Bevel1->setFrameShape(QFrame::NoFrame);

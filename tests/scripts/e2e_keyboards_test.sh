@@ -4,8 +4,8 @@
 # the key, not a character): dead keys and e arrive as one Latin-1 byte; Alt and Ctrl with the
 # AZERTY digit row act as the digit keys (DTR seen through the line-signal call, no box
 # opened); Ctrl+С on a Cyrillic layout sends 03; chords act the same when the modifier is let
-# go first; Alt+wheel sends the cursor keys; the select/copy view of a full screen holds all
-# 24 rows, each on its screen row.
+# go first; a held Up repeats and a held F5 is sent once; Alt+wheel sends the cursor keys; the
+# select/copy view of a full screen holds all 24 rows, each on its screen row.
 # Usage: e2e_keyboards_test.sh PELMORA_REPLAY PELMORA64
 set -euo pipefail
 replay="$1"
@@ -100,6 +100,30 @@ expect_rx '\x00\x01' "fr: Ctrl + the 0 key and Ctrl+A"
 xdotool keydown shift keydown $kF5 keyup shift keyup $kF5
 expect_rx '\033[28~' "Shift+F5 released Shift first"
 
+# Held keys, which the X server repeats: Up is sent again at each repeat; F5, sent on release,
+# only once, however late a loaded machine hands the repeats over.
+sent_since() {  # what the board received beyond the expected bytes, in hex
+  tail -c +$(($(printf "$expected" | wc -c) + 1)) "$work/rx.bin" | od -An -tx1 | tr -s ' \n' ' '
+}
+xdotool keydown Up
+sleep 1.5
+xdotool keyup Up
+ups="" last="-"
+for _ in $(seq 100); do
+  ups=$(sent_since)
+  [ "$ups" = "$last" ] && [ -n "${ups// /}" ] && break
+  last="$ups"
+  sleep 0.3
+done
+n_up=$(echo "$ups" | grep -o '1b 5b 41' | wc -l)
+[ "$ups" = "$(for _ in $(seq "$n_up"); do printf ' 1b 5b 41'; done) " ] && [ "$n_up" -ge 3 ] ||
+  fail "Up held for 1.5 s: the board received $ups"
+for _ in $(seq "$n_up"); do expected+='\033[A'; done
+xdotool keydown $kF5
+sleep 3
+xdotool keyup $kF5
+expect_rx '\033[15~' "F5 held for 3 s"
+
 # Cyrillic, switched while the program runs: Ctrl+С is Ctrl+C; the letter itself types
 # nothing (not Latin-1); the digits stay digits.
 layout ru
@@ -131,12 +155,18 @@ expect_rx '\033[B' "Alt+wheel down"
 screen=$'\033[2J'
 for r in $(seq 1 2 23); do screen+=$(printf '\033[%d;1Hrow%02d row%02d row%02d' "$r" "$r" "$r" "$r"); done
 printf '%s' "$screen" >"$work/board"
-sleep 0.4
-menu 300 200 Down Down Down Return  # DISCONNECT, LOG to file, select/copy text
-ink() {  # row, first pixel line in the row, lines -> dark pixels where the row's text goes
-  convert "$work/memo.png" -crop "$((17 * cw))x${3}+${ox}+$((oy + ($1 - 1) * ch + $2))" +repage \
-    -colorspace gray -threshold 50% -negate -format "%[fx:int(mean*w*h)]" info:
+ink() {  # row, first pixel line in the row, lines[, picture, -negate] -> dark (with -negate) or
+  # light pixels where the row's text goes
+  convert "${4:-$work/memo.png}" -crop "$((17 * cw))x${3}+${ox}+$((oy + ($1 - 1) * ch + $2))" \
+    +repage -colorspace gray -threshold 50% ${5--negate} -format "%[fx:int(mean*w*h)]" info:
 }
+# The view is a snapshot: taken before the board's last row was shown, it would lack it.
+last_row_shown() {
+  import -window "$win" "$work/screen.png"
+  [ "$(ink 23 2 $((ch - 4)) "$work/screen.png" "")" -gt 0 ]
+}
+until_true last_row_shown || fail "the board's last text row never showed on the screen"
+menu 300 200 Down Down Down Return  # DISCONNECT, LOG to file, select/copy text
 rows_in_place() {  # text on each odd row, none on the even ones; else says where
   import -window "$win" "$work/memo.png"
   local r n
@@ -160,10 +190,8 @@ xdotool key Return
 sleep 0.3
 expect_rx '' "the copy view sends nothing"
 
-xdotool mousemove --window "$win" 300 300 click 3
-sleep 0.4
-xdotool key Up Up Return
+menu 300 300 Up Up Return  # exit
 for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "the window did not close"
 wait "$tracer" || fail "pelmora64 exited with status $?"
-echo "e2e keyboards: fr and us-intl dead keys, AZERTY digit row under Alt and Ctrl, ru Ctrl+C, de Ctrl+Z, chords, Alt+wheel, 24-row copy view"
+echo "e2e keyboards: fr and us-intl dead keys, AZERTY digit row under Alt and Ctrl, ru Ctrl+C, de Ctrl+Z, chords, held keys, Alt+wheel, 24-row copy view"
