@@ -26,6 +26,7 @@ constexpr int kMinCellHeight = 16;
 // The window frame around the dialog, before the window manager has drawn it.
 constexpr int kFrameAllowance = 16;
 constexpr int kCaptionAllowance = 48;
+constexpr int kShortestList = 60;  // three names
 
 QSpinBox* MakeSpin(QWidget* parent, const char* name, int lo, int hi, int value) {
     auto* s = new QSpinBox(parent);
@@ -195,6 +196,12 @@ void TForm4::SizeTheTestArea() {
     const TestImageSize want = pelmora::TestImage(largest);
     const QRect area = WorkArea();
     const QMargins m = layout()->contentsMargins();
+    // On a short screen (a board's 800 x 480 panel) the font list gives up its room, so the
+    // controls below it, OK and Cancel among them, stay on the screen.
+    const int overflow =
+        controls_->sizeHint().height() + kCaptionAllowance + m.top() + m.bottom() - area.height();
+    if (overflow > 0)
+        ListBox1->setFixedHeight(std::max(kShortestList, ListBox1->sizeHint().height() - overflow));
     const int roomW = area.width() - kFrameAllowance - m.left() - m.right() -
                       controls_->sizeHint().width() - layout()->spacing();
     const int roomH = area.height() - kCaptionAllowance - m.top() - m.bottom();
