@@ -107,8 +107,12 @@ bool WriteInPlace(const std::string& path, const std::string& bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && WriteAll(fd, bytes) &&
-              ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0;
+    // The room is taken before the first byte is written: a full disk then leaves the old
+    // file whole instead of the start of the new one over it.
+    bool ok =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        (off_t(bytes.size()) <= st.st_size || ::posix_fallocate(fd, 0, off_t(bytes.size())) == 0) &&
+        WriteAll(fd, bytes) && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     return ok;
 }

@@ -2,6 +2,8 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -447,21 +449,29 @@ void OwnAll(const fs::path& dir, uid_t uid) {
         (void)!::lchown(e.path().c_str(), uid, uid);
 }
 
-// The messages the save showed.
-std::string SaveAsUser(const fs::path& fixture, const std::string& path, const Settings& s) {
-    if (::geteuid() != 0) {
+// The messages the save showed. `fileSizeLimit`, when given, is the most a file may grow to,
+// as a full disk would have it.
+std::string SaveAsUser(const fs::path& fixture, const std::string& path, const Settings& s,
+                       rlim_t fileSizeLimit = RLIM_INFINITY) {
+    if (::geteuid() != 0 && fileSizeLimit == RLIM_INFINITY) {
         RecordingDialogs d;
         SaveConfig(path, s, d);
         return d.log;
     }
-    OwnAll(fixture, kNobody);
+    if (::geteuid() == 0) OwnAll(fixture, kNobody);
     int fds[2];
     if (::pipe(fds) != 0) return "pipe failed";
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
             ::_exit(3);
+        if (fileSizeLimit != RLIM_INFINITY) {
+            ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+            const struct rlimit limit { fileSizeLimit, fileSizeLimit };
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(4);
+        }
         RecordingDialogs d;
         SaveConfig(path, s, d);
         (void)!::write(fds[1], d.log.data(), d.log.size());
@@ -574,6 +584,23 @@ TEST_F(ConfigFileOnDisk, SavePathTable) {
                   size_t(target.parent_path() == dots) + size_t(fs::is_symlink(dots / "hop")))
             << c.name;
     }
+}
+
+TEST_F(ConfigFileOnDisk, AFullDiskUnderAReadOnlyFolderKeepsTheOldFileWhole) {
+    // Written in place, the longer new text would stop where the disk is full, leaving the
+    // start of the new file on the end of the old one.
+    const fs::path conf = dir / "conf", path = conf / "Pelmora64.cfg";
+    fs::create_directories(conf);
+    const std::string old = "v5testB\r\nshort\r\n";
+    std::ofstream(path, std::ios::binary) << old;
+    ::chmod(path.c_str(), 0600);
+    ::chmod(conf.c_str(), 0555);
+    const std::string log = SaveAsUser(dir, path.string(), Sample(), rlim_t(old.size()));
+    ::chmod(conf.c_str(), 0755);
+    EXPECT_EQ(log, "\r      Failed to write to config file:      \r      " + path.string() +
+                       "      \r\n");
+    EXPECT_EQ(Read(path), old);
+    EXPECT_EQ(Entries(conf), 1u);
 }
 
 TEST_F(ConfigFileOnDisk, AReadOnlyFileIsKeptWhoeverRunsTheProgram) {
