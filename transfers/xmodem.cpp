@@ -92,7 +92,7 @@ void XmodemUpload::Feed(uint8_t b, uint64_t now, XmodemOutput& out) {
             } else if (resends_ > 0) {
                 // The other copies' answers belong to this block, not to the next.
                 phase_ = Phase::Settle;
-                waitStart_ = now;
+                waitStart_ = settleStart_ = now;
             } else {
                 SendNext(now, out);
             }
@@ -171,7 +171,9 @@ uint64_t XmodemUpload::Deadline() const {
         case Phase::AwaitNak:
         case Phase::AwaitAck:
         case Phase::AwaitEotAck: return waitStart_ + kAnswerMs;
-        case Phase::Settle: return waitStart_ + kSettleMs;
+        // Answers that keep coming (a receiver asking again and again) hold the next block
+        // back no longer than one answer's wait.
+        case Phase::Settle: return std::min(waitStart_ + kSettleMs, settleStart_ + kAnswerMs);
         default: return 0;
     }
 }

@@ -93,6 +93,7 @@ class XmodemUpload {
     int resends_ = 0;  // of the block or the EOT in flight
     std::string current_;
     uint64_t waitStart_ = 0;  // start of the wait; in Settle, the last answer
+    uint64_t settleStart_ = 0;
     bool cancel_ = false;
     bool lastWasCan_ = false;
 };

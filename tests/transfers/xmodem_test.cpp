@@ -128,6 +128,25 @@ TEST_F(UploadFixture, AResentBlockThatIsAcknowledgedGoesOnOnceItsOtherAnswersHav
     EXPECT_EQ(uint8_t(out.send[1]), 2);
 }
 
+TEST_F(UploadFixture, AnswersKeepingUpAfterAResentBlockHoldTheNextBlockBackAtMostThreeSeconds) {
+    Begin(Data(200));
+    Feed(NAK);
+    Feed(NAK);
+    Feed(ACK);  // the resent block is through
+    out.Clear();
+    // A receiver with a short wait of its own goes on asking, each time within the settling
+    // time: the next block still goes out.
+    const uint64_t acked = now;
+    while (out.send.empty() && now < acked + 10 * kAnswerMs) {
+        now += kSettleMs - 100;
+        up.Tick(now, out);
+        if (out.send.empty()) Feed(NAK);
+    }
+    ASSERT_GE(out.send.size(), 2u);
+    EXPECT_EQ(uint8_t(out.send[1]), 2);
+    EXPECT_LE(now, acked + kAnswerMs + kSettleMs);
+}
+
 TEST_F(UploadFixture, AMissingAckEndsWithTheTimeoutAfterMoreThanThreeSeconds) {
     Begin("10 PRINT\r");
     Feed(NAK);
