@@ -62,6 +62,8 @@ void TSerialThread::Cycle() {
 void TSerialThread::Sleep(uint64_t start, uint64_t t, bool flood) {
     Clock& clock = link_.Time();
     if (!Connected()) {
+        // Whatever port comes next is watched again: a quiet one belongs to the link that ended.
+        portQuiet_ = false;
         clock.SleepMs(static_cast<uint32_t>(kCycleMs));
         return;
     }

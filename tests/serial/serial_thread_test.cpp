@@ -415,6 +415,43 @@ TEST_F(WakeFixture, AFloodSleepIgnoresThePortButNotQueuedBytes) {
     EXPECT_EQ(link.Rx().Count(), 300);
 }
 
+// A pty whose far end has gone ends the link: its queue check fails.
+TEST_F(WakeFixture, APtyWhoseFarEndClosedEndsTheLink) {
+    pty.CloseMaster();
+    uint64_t slept = 0;
+    for (int i = 0; i < 5; ++i) slept += TimedCycle();
+    EXPECT_EQ(link.Link(), kOffline);
+    EXPECT_GE(slept, 4 * 20u);
+}
+
+// A port that polls ready for good with nothing to read (a hung-up descriptor whose queue
+// check still answers 0) must not keep the thread awake: after the one wake-up that finds
+// nothing, cycles sleep in full; the next port is watched again from its first cycle.
+TEST_F(WakeFixture, APortReadyForGoodWithNothingToReadDoesNotSpin) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    close(p[1]);
+    close(link.PortHandle.exchange(p[0]));
+    TimedCycle();
+    uint64_t slept = 0;
+    for (int i = 0; i < 10; ++i) slept += TimedCycle();
+    EXPECT_EQ(slept, 200u);
+    EXPECT_EQ(link.Link(), kConnected);
+
+    link.ClosePort();
+    thread.Cycle();
+    PtyPair next;
+    OpenPort(link, dialogs, clock, next.slavePath, 115200, 8, 0, 1, paused);
+    ASSERT_EQ(link.Link(), kConnected);
+    clock.At(clock.NowMs() + 7, [&next] {
+        next.Write("\x06");
+        ASSERT_TRUE(next.WaitQueued(1));
+    });
+    EXPECT_EQ(TimedCycle(), 7u);
+    thread.Cycle();
+    EXPECT_EQ(Drain(link.Rx()), "\x06");
+}
+
 // The real thread on the real clock, connected to a pty.
 class SerialThreadLive : public ::testing::Test, protected test::LiveLink {
   protected:
