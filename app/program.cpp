@@ -266,11 +266,11 @@ void Program::SetOpacity(int value) {
 // ---- Menu and keys ----
 
 void Program::Connect(bool fromMenu) {
-    Connection.MenuItem1AClick(fromMenu);
+    Connection.Connect(fromMenu);
 }
 
 void Program::Disconnect() {
-    Connection.MenuItem1BClick();
+    Connection.Disconnect();
 }
 
 void Program::ClearOrReset(ClearReset item) {
@@ -312,37 +312,37 @@ void Program::ResetTerminal() {
 }
 
 void Program::KeyDown(uint16_t& key, ShiftState shift) {
-    Keys.FormKeyDown(key, shift);
+    Keys.KeyDown(key, shift);
     RepaintIfChanged();  // the offline echo
     RingPendingBell();
 }
 
 void Program::KeyPress(char& key) {
-    Keys.FormKeyPress(key);
+    Keys.KeyPress(key);
     RepaintIfChanged();
     RingPendingBell();
 }
 
 void Program::KeyUp(uint16_t& key, ShiftState shift) {
-    Keys.FormKeyUp(key, shift);
+    Keys.KeyUp(key, shift);
     RepaintIfChanged();
     RingPendingBell();
 }
 
 void Program::MouseMove(MouseSender sender, ShiftState shift, int x, int y) {
-    MouseInput.Panel1MouseMove(sender, shift, x, y);
+    MouseInput.MouseMove(sender, shift, x, y);
 }
 
 void Program::MouseDown(MouseSender sender, MouseButton button, ShiftState shift, int x, int y) {
-    MouseInput.Panel1MouseDown(sender, button, shift, x, y);
+    MouseInput.MouseDown(sender, button, shift, x, y);
 }
 
 void Program::MouseUp(MouseSender sender, MouseButton button, ShiftState shift, int x, int y) {
-    MouseInput.Panel1MouseUp(sender, button, shift, x, y);
+    MouseInput.MouseUp(sender, button, shift, x, y);
 }
 
 bool Program::MouseWheel(ShiftState shift, int delta) {
-    return MouseInput.FormMouseWheel(shift, delta);
+    return MouseInput.Wheel(shift, delta);
 }
 
 // ---- Shut-down ----

@@ -222,13 +222,13 @@ class Program final : private ProgramFallbacks, private PumpHooks, private Timer
     // The information box's lines about the console server.
     std::string ConsoleServerInfo() const;
     bool LogOffered() const { return !Term.screen.Logging; }  // else STOP logging
-    void StartLog() { Transfer.log.MenuItem2AClick(); }       // LOG to file
-    void StopLog() { Transfer.log.MenuItem2BClick(); }
+    void StartLog() { Transfer.log.StartLog(); }              // LOG to file
+    void StopLog() { Transfer.log.StopLog(); }
     void LogHotKey() { Transfer.log.LogHotKey(); }
     bool PasteOffered() const { return !Transfer.Pasting(); }  // else CANCEL paste
     bool PasteSourcesEnabled() const { return Link.Link() != kOffline; }
-    void StartPaste(PasteSource from) { Transfer.MenuItem4A1and2Click(from); }
-    void CancelPaste() { Transfer.MenuItem4BClick(); }
+    void StartPaste(PasteSource from) { Transfer.StartPaste(from); }
+    void CancelPaste() { Transfer.CancelPaste(); }
     // "font colour" 1..8 and "dimmable text" 0..2; other values change nothing.
     void SetFontColour(int choice);
     void SetDimmableText(int choice);
@@ -242,7 +242,7 @@ class Program final : private ProgramFallbacks, private PumpHooks, private Timer
     void TakeSettings(const Settings& s);
     // Visibility, enabling and the diagnostics selection, each time the menu opens.
     PopupMenuState MenuState() const;
-    void OpenSelectView() { Select.MenuItem3Click(); }
+    void OpenSelectView() { Select.Open(); }
     bool ConsoleServerRunning() const { return Console && Console->ServerRunning(); }
     std::string ConsoleRingName() const { return Console ? Console->ConsoleRingName : ""; }
     // How long the last paste took: PasteLastTime - PasteStartTime.

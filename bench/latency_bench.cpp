@@ -42,7 +42,7 @@ void BM_KeyToWire(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::microseconds(rng() % 23000));
             char key = char('a' + i % 26);
             const auto t0 = std::chrono::steady_clock::now();
-            keyboard.FormKeyPress(key);
+            keyboard.KeyPress(key);
             pollfd p{m, POLLIN, 0};
             char got = 0;
             if (poll(&p, 1, 1000) <= 0 || read(m, &got, 1) != 1 || got != char('a' + i % 26))

@@ -54,7 +54,7 @@ bool Run(const KeyCommand* begin, const KeyCommand* end, uint16_t key, HotKeyTar
 
 }  // namespace
 
-void HotKeys::FormKeyUpCommands(uint16_t key, ShiftState shift, std::string& s) {
+void HotKeys::OnKeyRelease(uint16_t key, ShiftState shift, std::string& s) {
     const bool alt = shift & kAlt, ctrl = shift & kCtrl, sh = shift & kShift;
     if (key == kVkScroll) pump_.OutputPaused = !pump_.OutputPaused;
     if (alt && !ctrl && !sh) AltAlone(key);

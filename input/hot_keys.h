@@ -53,7 +53,7 @@ class HotKeys final : public HotKeyCommands {
 
     // Called by the keyboard on every release after the function keys; s is what will be
     // delivered, and the control-string dialog may fill it.
-    void FormKeyUpCommands(uint16_t key, ShiftState shift, std::string& s) override;
+    void OnKeyRelease(uint16_t key, ShiftState shift, std::string& s) override;
 
   private:
     void AltAlone(uint16_t key);

@@ -56,7 +56,7 @@ Keyboard::Keyboard(Clock& clock, Screen& screen, ReceivePump& pump, SendPath& se
       lastRxTime_(lastRxTime),
       lastTxTime_(lastTxTime) {}
 
-void Keyboard::FormKeyDown(uint16_t& key, ShiftState shift) {
+void Keyboard::KeyDown(uint16_t& key, ShiftState shift) {
     pump_.LastKeyTime = clock_.NowMs();
     if (key < downShift_.size()) downShift_[key] = uint8_t(kDown | shift);
     if (Memo1Visible) {
@@ -90,7 +90,7 @@ void Keyboard::FormKeyDown(uint16_t& key, ShiftState shift) {
     Deliver(s, true);
 }
 
-void Keyboard::FormKeyPress(char& key) {
+void Keyboard::KeyPress(char& key) {
     if (Memo1Visible) return;
     const uint8_t ch = uint8_t(key);
     LastKeyCode = ch;
@@ -118,7 +118,7 @@ void Keyboard::FormKeyPress(char& key) {
     }
 }
 
-void Keyboard::FormKeyUp(uint16_t& key, ShiftState shift) {
+void Keyboard::KeyUp(uint16_t& key, ShiftState shift) {
     pump_.LastKeyTime = clock_.NowMs();
     if (key < downShift_.size() && (downShift_[key] & kDown)) {
         shift = ShiftState(downShift_[key] & ~kDown);
@@ -142,7 +142,7 @@ void Keyboard::FormKeyUp(uint16_t& key, ShiftState shift) {
         if ((key == kVkF11 || key == kVkF12) && !s.empty()) pump_.XmodemWatch = kXmodemWatchMs;
     }
 
-    if (hot_) hot_->FormKeyUpCommands(key, shift, s);
+    if (hot_) hot_->OnKeyRelease(key, shift, s);
     if (!s.empty()) Deliver(s, false);
 }
 

@@ -62,7 +62,7 @@ enum VirtualKey : uint16_t {
 class HotKeyCommands {
   public:
     virtual ~HotKeyCommands() = default;
-    virtual void FormKeyUpCommands(uint16_t key, ShiftState shift, std::string& s) = 0;
+    virtual void OnKeyRelease(uint16_t key, ShiftState shift, std::string& s) = 0;
 };
 
 // Leaves the select/copy text view; the keyboard calls it when Enter or Escape is released
@@ -87,13 +87,13 @@ class Keyboard {
 
     // Key down: cursor and editing keys, Tab, Delete, Ctrl/Alt with Enter and 0. Clears key
     // to 0 when it consumed the key: no key press may follow then.
-    void FormKeyDown(uint16_t& key, ShiftState shift);
+    void KeyDown(uint16_t& key, ShiftState shift);
     // One character byte: ordinary characters, CR, BS, ESC and control characters.
-    void FormKeyPress(char& key);
+    void KeyPress(char& key);
     // Key released (not an auto-repeat): the function keys, then the hot-key commands. They
     // act with the modifiers held when the key went down, so a chord does the same whichever
     // of its keys is let go first; shift counts only for a key that did not go down here.
-    void FormKeyUp(uint16_t& key, ShiftState shift);
+    void KeyUp(uint16_t& key, ShiftState shift);
 
     // Sends s, or echoes it offline; nothing during a paste or an XMODEM transfer.
     void Deliver(std::string_view s, bool zeroAsText);

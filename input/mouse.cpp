@@ -73,26 +73,25 @@ void Mouse::Send(std::string_view report) {
     send_.Answer(report);
 }
 
-void Mouse::Panel1MouseMove(MouseSender sender, ShiftState, int x, int y) {
+void Mouse::MouseMove(MouseSender sender, ShiftState, int x, int y) {
     Locate(sender, x, y, "move");
 }
 
-void Mouse::Panel1MouseDown(MouseSender sender, MouseButton button, ShiftState shift, int x,
-                            int y) {
+void Mouse::MouseDown(MouseSender sender, MouseButton button, ShiftState shift, int x, int y) {
     if (!MayReport(button)) return;
     if (!Locate(sender, x, y, "down")) return;
     if (MouseCol < 1 || MouseCol > kCols || MouseRow < 1 || MouseRow > kRows) return;
     Send(MousePressReport(vt_.MouseMode, MouseCol, MouseRow, ModifierBits(shift)));
 }
 
-void Mouse::Panel1MouseUp(MouseSender sender, MouseButton button, ShiftState shift, int x, int y) {
+void Mouse::MouseUp(MouseSender sender, MouseButton button, ShiftState shift, int x, int y) {
     if (!MayReport(button)) return;
     if (!Locate(sender, x, y, "up")) return;
     if (MouseCol < 1 || MouseCol > kCols || MouseRow < 1 || MouseRow > kRows) return;
     Send(MouseReleaseReport(vt_.MouseMode, MouseCol, MouseRow, ModifierBits(shift)));
 }
 
-bool Mouse::FormMouseWheel(ShiftState shift, int delta) {
+bool Mouse::Wheel(ShiftState shift, int delta) {
     if (keyboard_.Memo1Visible) return false;  // the text view scrolls itself
     std::string_view keys;
     if (delta > 0) keys = shift & kShift ? "\x1b[D" : "\x1b[A";

@@ -41,11 +41,11 @@ class Mouse {
           send_(send),
           dialogs_(dialogs) {}
 
-    void Panel1MouseMove(MouseSender sender, ShiftState shift, int x, int y);
-    void Panel1MouseDown(MouseSender sender, MouseButton button, ShiftState shift, int x, int y);
-    void Panel1MouseUp(MouseSender sender, MouseButton button, ShiftState shift, int x, int y);
+    void MouseMove(MouseSender sender, ShiftState shift, int x, int y);
+    void MouseDown(MouseSender sender, MouseButton button, ShiftState shift, int x, int y);
+    void MouseUp(MouseSender sender, MouseButton button, ShiftState shift, int x, int y);
     // Returns whether the event was handled (it is, unless the select/copy view scrolls).
-    bool FormMouseWheel(ShiftState shift, int delta);
+    bool Wheel(ShiftState shift, int delta);
 
     int32_t MouseCol = -1;
     int32_t MouseRow = -1;

@@ -17,7 +17,7 @@ std::string SelectViewText(const Screen& screen) {
     return text;
 }
 
-void SelectView::MenuItem3Click() {
+void SelectView::Open() {
     if (keyboard_.Memo1Visible) return;
     control_.ShowMemo(SelectViewText(screen_), kCols * screen_.CellWidth,
                       kRows * screen_.CellHeight);

@@ -40,7 +40,7 @@ class SelectView final : public TextViewExit {
 
     bool Visible() const { return keyboard_.Memo1Visible; }
     // The "select/copy text" menu item.
-    void MenuItem3Click();
+    void Open();
     // Enter or Escape released while the view is shown.
     void LeaveTextView() override;
 

@@ -135,7 +135,7 @@ class ReceivePump {
     void WatchAnnouncement(uint8_t b);
     void WatchOverload();
     void PlaceCursorBlock();
-    // Step 6 of the tick: bytes through the pipeline while the budget from start lasts.
+    // The tick's main work: bytes through the pipeline while the budget from start lasts.
     void PumpRing(uint64_t start);
     void Drop();
 

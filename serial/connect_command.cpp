@@ -64,7 +64,7 @@ void ConnectCommands::TakeRememberedValues() {
     }
 }
 
-void ConnectCommands::MenuItem1AClick(bool fromMenu) {
+void ConnectCommands::Connect(bool fromMenu) {
     if (SerialBusy()) return;
     TakeRememberedValues();
 
@@ -122,7 +122,7 @@ void ConnectCommands::RaiseDtr() {
     }
 }
 
-void ConnectCommands::MenuItem1BClick() {
+void ConnectCommands::Disconnect() {
     waiting_ = false;
     if (link_.Connected()) link_.ClosePort();
 }

@@ -45,8 +45,8 @@ class ConnectCommands {
           dialogOpen_(dialogOpen) {}
 
     // fromMenu false: the reconnect hot key, which reuses the remembered settings.
-    void MenuItem1AClick(bool fromMenu);
-    void MenuItem1BClick();
+    void Connect(bool fromMenu);
+    void Disconnect();
 
     // The port given at start, as if chosen in the connect dialog and confirmed. baud 0 and an
     // empty frame: the remembered ones, else the dialog's defaults.

@@ -36,20 +36,20 @@ void LogControl::Begin(bool append, int32_t failCode) {
     post_(failCode);
 }
 
-void LogControl::MenuItem2AClick() {
+void LogControl::StartLog() {
     if (!files_.Execute(kSaveDialog1, SaveDialog1FileName)) return;
-    MenuItem2BClick();  // a log already open is closed before the new one
+    StopLog();  // a log already open is closed before the new one
     Begin(false, kMsgLogCreateFailed);
 }
 
-void LogControl::MenuItem2BClick() {
+void LogControl::StopLog() {
     screen_.Logging = false;
     file_.Close();
 }
 
 void LogControl::LogHotKey() {
     if (screen_.Logging) {
-        MenuItem2BClick();
+        StopLog();
         return;
     }
     if (SaveDialog1FileName.empty()) return;

@@ -33,9 +33,9 @@ class LogControl {
         : screen_(screen), files_(files), post_(std::move(post)) {}
 
     // "LOG to file": choose a file and start a new log in it.
-    void MenuItem2AClick();
+    void StartLog();
     // "STOP logging", also the full reset and shut-down.
-    void MenuItem2BClick();
+    void StopLog();
     // The log hot key: stops, or appends to the last chosen file again.
     void LogHotKey();
 

@@ -47,7 +47,7 @@ void Transfers::Timer3Timer() {
     SetTimer3(true, interval_);
 }
 
-void Transfers::MenuItem4A1and2Click(PasteSource from) {
+void Transfers::StartPaste(PasteSource from) {
     if (paste.Running()) return;
     std::string text;
     if (from == PasteSource::Clipboard) {

@@ -53,15 +53,15 @@ class Transfers {
     void Timer3Timer();
 
     // "paste" > "from clipboard" / "from text file" (and the paste hot key, from clipboard).
-    void MenuItem4A1and2Click(PasteSource from);
+    void StartPaste(PasteSource from);
     // "CANCEL paste".
-    void MenuItem4BClick() { paste.Cancel(); }
+    void CancelPaste() { paste.Cancel(); }
 
     // The full reset: the paste ends, a transfer running under it ends, no request stays set.
     // (The log is stopped by the reset itself.)
     void OnResetScreen();
     // Shut-down: the log is closed.
-    void Shutdown() { log.MenuItem2BClick(); }
+    void Shutdown() { log.StopLog(); }
 
     bool Pasting() const { return paste.Running(); }
     bool TransferRunning() const { return xmodem.Running(); }

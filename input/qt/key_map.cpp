@@ -221,14 +221,14 @@ KeyMapping KeyCodesDown::Release(const QKeyEvent& e) {
 void KeyPressToKeyboard(Keyboard& keyboard, const QKeyEvent& e, KeyCodesDown* down) {
     KeyMapping m = down ? down->Press(e) : MapKeyEvent(e);
     uint16_t vk = m.vk;
-    keyboard.FormKeyDown(vk, m.shift);
-    if (vk != 0 && m.hasChar) keyboard.FormKeyPress(m.ch);
+    keyboard.KeyDown(vk, m.shift);
+    if (vk != 0 && m.hasChar) keyboard.KeyPress(m.ch);
 }
 
 void KeyReleaseToKeyboard(Keyboard& keyboard, const QKeyEvent& e, KeyCodesDown* down) {
     if (e.isAutoRepeat()) return;
     KeyMapping m = down ? down->Release(e) : MapKeyEvent(e);
-    keyboard.FormKeyUp(m.vk, m.shift);
+    keyboard.KeyUp(m.vk, m.shift);
 }
 
 std::string CommittedBytes(const QString& text) {

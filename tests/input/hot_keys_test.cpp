@@ -62,7 +62,7 @@ struct HotKeyFixture : test::TerminalFixture {
     // A key released as the window reports it; returns the bytes sent.
     std::string Release(uint16_t key, ShiftState shift) {
         send.sent.clear();
-        keyboard.FormKeyUp(key, shift);
+        keyboard.KeyUp(key, shift);
         return send.sent;
     }
     std::atomic<uint64_t> lastRx{0}, lastTx{0};
@@ -198,7 +198,7 @@ TEST(HotKeys, AChordActsWithTheModifiersHeldAtKeyDownWhicheverKeyIsLetGoFirst) {
     for (const auto& c : cases) {
         HotKeyFixture f;
         uint16_t key = c.key;
-        f.keyboard.FormKeyDown(key, c.down);
+        f.keyboard.KeyDown(key, c.down);
         EXPECT_EQ(f.Release(c.key, c.up), c.sent) << "key " << c.key << " down " << int(c.down);
         EXPECT_EQ(f.target.done, c.command) << "key " << c.key << " down " << int(c.down);
     }
@@ -206,7 +206,7 @@ TEST(HotKeys, AChordActsWithTheModifiersHeldAtKeyDownWhicheverKeyIsLetGoFirst) {
     // as for a key that went down in another window.
     HotKeyFixture f;
     uint16_t d = 'D';
-    f.keyboard.FormKeyDown(d, kAlt);
+    f.keyboard.KeyDown(d, kAlt);
     f.Release('D', 0);
     f.Release('D', 0);
     f.Release('R', kAlt);

@@ -15,14 +15,14 @@ struct KeyFixture : TerminalFixture {
     KeyFixture() { send.link = kConnected; }
     // Key down, then the character unless the key was consumed, as the window delivers.
     void Press(uint16_t vk, ShiftState shift, int ch = -1) {
-        keyboard.FormKeyDown(vk, shift);
+        keyboard.KeyDown(vk, shift);
         if (vk != 0 && ch >= 0) {
             char c = char(ch);
-            keyboard.FormKeyPress(c);
+            keyboard.KeyPress(c);
         }
     }
-    void Release(uint16_t vk, ShiftState shift) { keyboard.FormKeyUp(vk, shift); }
-    void Type(char c) { keyboard.FormKeyPress(c); }
+    void Release(uint16_t vk, ShiftState shift) { keyboard.KeyUp(vk, shift); }
+    void Type(char c) { keyboard.KeyPress(c); }
 
     std::atomic<uint64_t> lastRx{0}, lastTx{0};
     Keyboard keyboard{clock, term.screen, term.pump, send, lastRx, lastTx};
@@ -79,7 +79,7 @@ TEST(Keyboard, KeyDownTable) {
         KeyFixture f;
         f.keyboard.LastKeyCode = 0x55;
         uint16_t vk = c.vk;
-        f.keyboard.FormKeyDown(vk, c.shift);
+        f.keyboard.KeyDown(vk, c.shift);
         SCOPED_TRACE(testing::Message() << "vk " << c.vk << " shift " << int(c.shift));
         EXPECT_EQ(f.send.sent, c.sent);
         EXPECT_EQ(vk == 0, c.consumed);
@@ -229,16 +229,16 @@ TEST(Keyboard, KeyEventsStampLastKeyTimeEvenInTheTextView) {
     f.keyboard.Memo1Visible = true;
     f.clock.Advance(500);
     uint16_t vk = kVkA;
-    f.keyboard.FormKeyDown(vk, 0);
+    f.keyboard.KeyDown(vk, 0);
     EXPECT_EQ(f.term.pump.LastKeyTime, f.clock.NowMs());
     f.clock.Advance(500);
-    f.keyboard.FormKeyUp(vk, 0);
+    f.keyboard.KeyUp(vk, 0);
     EXPECT_EQ(f.term.pump.LastKeyTime, f.clock.NowMs());
 }
 
 TEST(Keyboard, HotKeyCommandsRunAfterTheFunctionKeysAndMayReplaceTheString) {
     struct Hot final : HotKeyCommands {
-        void FormKeyUpCommands(uint16_t key, ShiftState /*shift*/, std::string& s) override {
+        void OnKeyRelease(uint16_t key, ShiftState /*shift*/, std::string& s) override {
             seen = s;
             if (key == kVkA + 6) s = "\0/"s;  // a control string holding a NUL
         }

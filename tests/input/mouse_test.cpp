@@ -14,10 +14,10 @@ struct MouseFixture : test::TerminalFixture {
     // A click at the centre of (col, row).
     void Click(int col, int row, ShiftState shift = 0, MouseButton b = MouseButton::Left) {
         const int x = (col - 1) * kCellW + kCellW / 2, y = (row - 1) * kCellH + kCellH / 2;
-        mouse.Panel1MouseDown({}, b, shift, x, y);
+        mouse.MouseDown({}, b, shift, x, y);
         pressed = send.sent;
         send.sent.clear();
-        mouse.Panel1MouseUp({}, b, shift, x, y);
+        mouse.MouseUp({}, b, shift, x, y);
         released = send.sent;
         send.sent.clear();
     }
@@ -106,33 +106,33 @@ TEST(MouseReports, NothingIsReportedWhenTheClickMustNotReachTheBoard) {
 TEST(MouseReports, ClicksOutsideTheCharacterAreaAreNotReported) {
     MouseFixture f;
     f.Feed("\x1b[?1000h");
-    f.mouse.Panel1MouseDown({}, MouseButton::Left, 0, 80 * f.kCellW, 0);  // column 81
-    f.mouse.Panel1MouseDown({}, MouseButton::Left, 0, 0, 24 * f.kCellH);  // row 25
-    f.mouse.Panel1MouseDown({}, MouseButton::Left, 0, -f.kCellW, 0);      // column 0
+    f.mouse.MouseDown({}, MouseButton::Left, 0, 80 * f.kCellW, 0);  // column 81
+    f.mouse.MouseDown({}, MouseButton::Left, 0, 0, 24 * f.kCellH);  // row 25
+    f.mouse.MouseDown({}, MouseButton::Left, 0, -f.kCellW, 0);      // column 0
     EXPECT_EQ(f.send.sent, "");
-    f.mouse.Panel1MouseDown({}, MouseButton::Left, 0, 80 * f.kCellW - 1, 24 * f.kCellH - 1);
+    f.mouse.MouseDown({}, MouseButton::Left, 0, 80 * f.kCellW - 1, 24 * f.kCellH - 1);
     EXPECT_EQ(f.send.sent, Seq({27, '[', 'M', 32, 112, 56}));
 }
 
 TEST(MouseReports, TheCursorBlockReportsTheCursorsCellWhereverThePointerIs) {
     MouseFixture f;
     f.Feed("\x1b[?1000h\x1b[12;30H");
-    f.mouse.Panel1MouseDown({MouseSender::VTcursor, {}}, MouseButton::Left, 0, 3, 4);
+    f.mouse.MouseDown({MouseSender::VTcursor, {}}, MouseButton::Left, 0, 3, 4);
     EXPECT_EQ(f.send.sent, Seq({27, '[', 'M', 32, 32 + 30, 32 + 12}));
     // At the pending wrap the cursor stands in column 81; the report names column 80.
     f.send.sent.clear();
     f.Feed("\x1b[1;80HX");
     ASSERT_EQ(f.term.screen.CursorCol, 81);
-    f.mouse.Panel1MouseDown({MouseSender::VTcursor, {}}, MouseButton::Left, 0, 0, 0);
+    f.mouse.MouseDown({MouseSender::VTcursor, {}}, MouseButton::Left, 0, 0, 0);
     EXPECT_EQ(f.send.sent, Seq({27, '[', 'M', 32, 32 + 80, 33}));
 }
 
 TEST(MouseReports, AnUnexpectedSenderIsNamedInAWarningAndKeepsTheLastCell) {
     MouseFixture f;
-    f.mouse.Panel1MouseMove({}, 0, 3 * f.kCellW, 2 * f.kCellH);
+    f.mouse.MouseMove({}, 0, 3 * f.kCellW, 2 * f.kCellH);
     EXPECT_EQ(f.mouse.MouseCol, 4);
     EXPECT_EQ(f.mouse.MouseRow, 3);
-    f.mouse.Panel1MouseMove({MouseSender::Other, "Label3"}, 0, 0, 0);
+    f.mouse.MouseMove({MouseSender::Other, "Label3"}, 0, 0, 0);
     EXPECT_EQ(f.dialogs.log, "\r      WARNING: unexpected mouse move event from Label3      \r\n");
     EXPECT_EQ(f.mouse.MouseCol, 4);
     EXPECT_EQ(f.mouse.MouseRow, 3);
@@ -151,7 +151,7 @@ TEST(MouseWheel, AlwaysSendsCursorKeysOneSequencePerEvent) {
     };
     for (const auto& c : cases) {
         MouseFixture f;  // mouse reporting off: the wheel does not care
-        EXPECT_TRUE(f.mouse.FormMouseWheel(c.shift, c.delta));
+        EXPECT_TRUE(f.mouse.Wheel(c.shift, c.delta));
         EXPECT_EQ(f.send.sent, c.sent) << "shift " << int(c.shift) << " delta " << c.delta;
     }
 }
@@ -159,16 +159,16 @@ TEST(MouseWheel, AlwaysSendsCursorKeysOneSequencePerEvent) {
 TEST(MouseWheel, IsSilentOfflineOrBusyAndLeftToTheTextViewWhileItIsShown) {
     MouseFixture f;
     f.send.link = kOffline;
-    EXPECT_TRUE(f.mouse.FormMouseWheel(0, 120));
+    EXPECT_TRUE(f.mouse.Wheel(0, 120));
     f.send.link = kConnected;
     f.send.paste = 1;
-    EXPECT_TRUE(f.mouse.FormMouseWheel(0, 120));
+    EXPECT_TRUE(f.mouse.Wheel(0, 120));
     f.send.paste = 0;
     f.term.pump.XmodemRecvRequest = true;
-    EXPECT_TRUE(f.mouse.FormMouseWheel(0, 120));
+    EXPECT_TRUE(f.mouse.Wheel(0, 120));
     f.term.pump.XmodemRecvRequest = false;
     f.keyboard.Memo1Visible = true;
-    EXPECT_FALSE(f.mouse.FormMouseWheel(0, 120));
+    EXPECT_FALSE(f.mouse.Wheel(0, 120));
     EXPECT_EQ(f.send.sent, "");
 }
 

@@ -54,7 +54,7 @@ TEST(SelectView, ShownOverTheCharacterAreaAsASnapshotUntilEnterOrEscapeIsRelease
     for (uint16_t leaveKey : {uint16_t(kVkReturn), uint16_t(kVkEscape)}) {
         SelectFixture f;
         f.Feed("before");
-        f.view.MenuItem3Click();
+        f.view.Open();
         EXPECT_TRUE(f.memo.shown);
         EXPECT_TRUE(f.view.Visible());
         EXPECT_EQ(f.memo.width, 80 * TerminalFixture::kCellW);
@@ -65,18 +65,18 @@ TEST(SelectView, ShownOverTheCharacterAreaAsASnapshotUntilEnterOrEscapeIsRelease
 
         // Keys belong to the view: nothing is sent, and only Enter or Escape released leaves.
         for (uint16_t vk : {uint16_t(kVkA), uint16_t(kVkUp), uint16_t(kVkF1), leaveKey}) {
-            f.keyboard.FormKeyDown(vk, 0);
+            f.keyboard.KeyDown(vk, 0);
             char c = 'c';
-            f.keyboard.FormKeyPress(c);
+            f.keyboard.KeyPress(c);
             EXPECT_TRUE(f.memo.shown) << vk;
         }
         uint16_t c = kVkA;
-        f.keyboard.FormKeyUp(c, kCtrl);
+        f.keyboard.KeyUp(c, kCtrl);
         EXPECT_TRUE(f.memo.shown);
         EXPECT_EQ(f.send.sent, "");
 
         uint16_t leave = leaveKey;
-        f.keyboard.FormKeyUp(leave, 0);
+        f.keyboard.KeyUp(leave, 0);
         EXPECT_FALSE(f.memo.shown);
         EXPECT_FALSE(f.view.Visible());
         EXPECT_EQ(f.memo.hides, 1);
@@ -84,10 +84,10 @@ TEST(SelectView, ShownOverTheCharacterAreaAsASnapshotUntilEnterOrEscapeIsRelease
 
         // Keys reach the line again.
         char a = 'a';
-        f.keyboard.FormKeyPress(a);
+        f.keyboard.KeyPress(a);
         EXPECT_EQ(f.send.sent, "a");
         // A second Enter release is an ordinary key: the view is not left twice.
-        f.keyboard.FormKeyUp(leave, 0);
+        f.keyboard.KeyUp(leave, 0);
         EXPECT_EQ(f.memo.hides, 1);
     }
 }
@@ -95,18 +95,18 @@ TEST(SelectView, ShownOverTheCharacterAreaAsASnapshotUntilEnterOrEscapeIsRelease
 TEST(SelectView, TheEnterThatChoseTheViewInTheMenuDoesNotLeaveIt) {
     SelectFixture f;
     uint16_t enter = kVkReturn;
-    f.keyboard.FormKeyDown(enter, 0);  // seen before the view shows: the menu's Enter
-    f.view.MenuItem3Click();
+    f.keyboard.KeyDown(enter, 0);  // seen before the view shows: the menu's Enter
+    f.view.Open();
     enter = kVkReturn;
-    f.keyboard.FormKeyUp(enter, 0);
+    f.keyboard.KeyUp(enter, 0);
     EXPECT_TRUE(f.memo.shown);
     uint16_t escape = kVkEscape;
-    f.keyboard.FormKeyDown(escape, 0);
+    f.keyboard.KeyDown(escape, 0);
     enter = kVkReturn;
-    f.keyboard.FormKeyUp(enter, 0);  // another key's press does not count
+    f.keyboard.KeyUp(enter, 0);  // another key's press does not count
     EXPECT_TRUE(f.memo.shown);
     escape = kVkEscape;
-    f.keyboard.FormKeyUp(escape, 0);
+    f.keyboard.KeyUp(escape, 0);
     EXPECT_FALSE(f.memo.shown);
     EXPECT_EQ(f.send.sent, "");
 }

@@ -320,7 +320,7 @@ class ConnectDialogTest : public QObject {
             f->ComboBox2->setCurrentIndex(f->ComboBox2->findText("1152000"));
             f->Button2->click();
         });
-        cmd.MenuItem1AClick(true);
+        cmd.Connect(true);
         QVERIFY(sawDialogOpen);
         QVERIFY(!dialogOpen);
         QCOMPARE(link.Link(), kConnected);
@@ -351,9 +351,9 @@ class ConnectDialogTest : public QObject {
             f->MenuItemClick(FindAction(f->PopupMenu1, "2"));
             f->Button2->click();
         });
-        cmd.MenuItem1AClick(true);
+        cmd.Connect(true);
         QCOMPARE(link.Link(), kConnected);
-        cmd.MenuItem1BClick();
+        cmd.Disconnect();
         link.SerialHeartbeat.store(clock.NowMs());  // no thread here: keep it looking alive
 
         QStringList items;
@@ -369,7 +369,7 @@ class ConnectDialogTest : public QObject {
             f->setFocus();
             QTest::keyClick(f, Qt::Key_Return);
         });
-        cmd.MenuItem1AClick(true);
+        cmd.Connect(true);
         QCOMPARE(items, QStringList({"ttyUSB0", path}));
         QCOMPARE(shown, path);
         QCOMPARE(frame, QString("8-N-2"));

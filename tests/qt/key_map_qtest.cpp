@@ -201,7 +201,7 @@ void KeyMapTest::IndicatorEventsTellCapsLock() {
 // the bytes sent and the hot key that the release reaches.
 void KeyMapTest::LayoutsGiveKeyCodesByPlaceAndCharactersOfTheirOwn() {
     struct Hot final : HotKeyCommands {
-        void FormKeyUpCommands(uint16_t key, ShiftState shift, std::string&) override {
+        void OnKeyRelease(uint16_t key, ShiftState shift, std::string&) override {
             if (shift & (kAlt | kCtrl)) seen.push_back({key, shift});
         }
         std::vector<std::pair<uint16_t, ShiftState>> seen;

@@ -64,7 +64,7 @@ void SelectMemoTest::ShowsTheSnapshotCopiesAndLeaves() {
         QCOMPARE(memo.size(), QSize(94, 90));
 
         f.Feed("first line   \r\nsecond");
-        view.MenuItem3Click();
+        view.Open();
         QVERIFY(memo.isVisible());
         QVERIFY(memo.isEnabled());
         QVERIFY(memo.isReadOnly());
@@ -122,7 +122,7 @@ void SelectMemoTest::EachLineLiesOnItsScreenRow() {
     for (int r = 1; r <= 24; ++r)
         f.Feed("\x1b[" + std::to_string(r) + ";1Hrow " + std::to_string(r));
     f.Feed("\x1b[24;75Hend");
-    view.MenuItem3Click();
+    view.Open();
 
     QTextDocument* doc = memo.document();
     QCOMPARE(doc->blockCount(), 24);

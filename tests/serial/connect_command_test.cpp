@@ -51,7 +51,7 @@ TEST_F(ConnectFixture, StuckThreadRefusesWithTheBusyMessage) {
     link.SerialOp.store(kOpWrite);
     link.SerialInWrite.store(1);
     clock.Advance(301);
-    cmd.MenuItem1AClick(true);
+    cmd.Connect(true);
     EXPECT_EQ(runner.shown, 0);
     EXPECT_EQ(link.PendingMessage.load(), kMsgSerialBusy);
     test::ScriptedDialogs shown;
@@ -65,14 +65,14 @@ TEST_F(ConnectFixture, StuckThreadRefusesWithTheBusyMessage) {
 TEST_F(ConnectFixture, HeartbeatNewerThanTheClockIsNotStuck) {
     link.SerialHeartbeat.store(clock.NowMs() + 1);
     runner.confirm = false;
-    cmd.MenuItem1AClick(true);
+    cmd.Connect(true);
     EXPECT_EQ(runner.shown, 1);
     EXPECT_EQ(link.PendingMessage.load(), kMsgNone);
 }
 
 TEST_F(ConnectFixture, ConfirmedDialogOpensWithItsFrameAndRaisesDtr) {
     runner.answer = ConnectDialogValues{pty.slavePath, 57600, "7-E-2"};
-    cmd.MenuItem1AClick(true);
+    cmd.Connect(true);
     EXPECT_EQ(runner.shown, 1);
     EXPECT_TRUE(runner.dialogOpenWhileShown);
     EXPECT_FALSE(dialogOpen);
@@ -90,7 +90,7 @@ TEST_F(ConnectFixture, ConfirmedDialogOpensWithItsFrameAndRaisesDtr) {
     EXPECT_TRUE(t.c_cflag & CSTOPB);
     EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B57600));
 
-    cmd.MenuItem1BClick();
+    cmd.Disconnect();
     EXPECT_EQ(link.Link(), kOffline);
 }
 
@@ -99,7 +99,7 @@ TEST_F(ConnectFixture, RememberedSettingsGoIntoTheDialog) {
     link.SavedBaud = 115200;
     link.SavedFrame = "7-E-1";
     runner.confirm = false;
-    cmd.MenuItem1AClick(true);
+    cmd.Connect(true);
     EXPECT_EQ(runner.seen.DialogPort, "ttyUSB3");
     EXPECT_EQ(runner.seen.DialogBaud, 115200);
     EXPECT_EQ(runner.seen.DialogFrame, "7-E-1");
@@ -107,7 +107,7 @@ TEST_F(ConnectFixture, RememberedSettingsGoIntoTheDialog) {
     EXPECT_EQ(io.calls, 0);
 
     link.SavedFrame = "8N1";  // damaged configuration
-    cmd.MenuItem1AClick(true);
+    cmd.Connect(true);
     EXPECT_EQ(runner.seen.DialogFrame, "8-N-1");
 }
 
@@ -115,7 +115,7 @@ TEST_F(ConnectFixture, QuickReconnectSkipsTheDialogAndForgetsOnFailure) {
     link.SavedPort = pty.slavePath;
     link.SavedBaud = 9600;
     link.SavedFrame = "8-N-2";
-    cmd.MenuItem1AClick(false);
+    cmd.Connect(false);
     EXPECT_EQ(runner.shown, 0);
     ASSERT_EQ(link.Link(), kConnected);
     EXPECT_EQ(link.SavedPort, pty.slavePath);  // restored by the successful open
@@ -123,7 +123,7 @@ TEST_F(ConnectFixture, QuickReconnectSkipsTheDialogAndForgetsOnFailure) {
     link.SerialHeartbeat.store(clock.NowMs());  // no thread here: keep it looking alive
 
     link.SavedPort = "ttyPelmoraGone";
-    cmd.MenuItem1AClick(false);
+    cmd.Connect(false);
     EXPECT_EQ(link.Link(), kOffline);
     EXPECT_EQ(dialogs.texts.size(), 1u);
     EXPECT_TRUE(link.SavedPort.empty());
@@ -131,14 +131,14 @@ TEST_F(ConnectFixture, QuickReconnectSkipsTheDialogAndForgetsOnFailure) {
     EXPECT_EQ(link.SavedFrame, "8-N-1");
 
     runner.confirm = false;
-    cmd.MenuItem1AClick(false);  // nothing remembered: the dialog comes up with defaults
+    cmd.Connect(false);  // nothing remembered: the dialog comes up with defaults
     EXPECT_EQ(runner.shown, 1);
     EXPECT_EQ(runner.seen.DialogPort, "");
 }
 
 TEST_F(ConnectFixture, ADialogThatFailsToShowOpensNothing) {
     runner.fail = true;
-    cmd.MenuItem1AClick(true);
+    cmd.Connect(true);
     EXPECT_FALSE(dialogOpen);
     EXPECT_EQ(link.Link(), kOffline);
     EXPECT_EQ(io.calls, 0);
@@ -179,7 +179,7 @@ TEST_F(ConnectFixture, APortGivenAtStartConnectsAsAConfirmedDialogWould) {
         EXPECT_EQ(link.SavedFrame, c.frameOpened);
         ASSERT_FALSE(io.escapes.empty());
         EXPECT_EQ(io.escapes.back().function, EscapeFunction::SetDtr);
-        cmd.MenuItem1BClick();
+        cmd.Disconnect();
         link.SerialHeartbeat.store(clock.NowMs());  // no thread here: keep it looking alive
     }
     // A port that cannot be opened says so exactly as a dialog's connect does.
@@ -206,13 +206,13 @@ TEST_F(ConnectFixture, ATypedAndConnectedPortIsOfferedToTheNextDialog) {
         answer.DialogPortTyped = c.typed;
         runner.answer = answer;
         runner.confirm = true;
-        cmd.MenuItem1AClick(true);
+        cmd.Connect(true);
         ASSERT_EQ(link.Link(), kConnected);
-        cmd.MenuItem1BClick();
+        cmd.Disconnect();
         link.SerialHeartbeat.store(clock.NowMs());
         runner.answer.reset();
         runner.confirm = false;
-        cmd.MenuItem1AClick(true);
+        cmd.Connect(true);
         EXPECT_EQ(runner.seen.DialogPort, c.port);
         // A path is never listed, so it was typed whatever the dialog said.
         EXPECT_TRUE(runner.seen.DialogPortTyped);
@@ -220,13 +220,13 @@ TEST_F(ConnectFixture, ATypedAndConnectedPortIsOfferedToTheNextDialog) {
     // A short name remembered by a configuration may be a listed port that has gone.
     link.SavedPort = "ttyPelmora9";
     link.SavedBaud = 9600;
-    cmd.MenuItem1AClick(true);
+    cmd.Connect(true);
     EXPECT_EQ(runner.seen.DialogPort, "ttyPelmora9");
     EXPECT_FALSE(runner.seen.DialogPortTyped);
     cmd.ConnectTo(pty.slavePath, 0, "");  // given at start: typed by the user
-    cmd.MenuItem1BClick();
+    cmd.Disconnect();
     link.SerialHeartbeat.store(clock.NowMs());
-    cmd.MenuItem1AClick(true);
+    cmd.Connect(true);
     EXPECT_TRUE(runner.seen.DialogPortTyped);
 }
 
@@ -405,16 +405,15 @@ TEST_F(ReplugFixture, TheUsersCloseAndTheShutDownEndTheWait) {
         bool lost;
         std::function<void(ReplugFixture&)> end;
     } cases[] = {
-        {"disconnect while connected", false, [](ReplugFixture& f) { f.cmd.MenuItem1BClick(); }},
-        {"disconnect while waiting", true, [](ReplugFixture& f) { f.cmd.MenuItem1BClick(); }},
+        {"disconnect while connected", false, [](ReplugFixture& f) { f.cmd.Disconnect(); }},
+        {"disconnect while waiting", true, [](ReplugFixture& f) { f.cmd.Disconnect(); }},
         {"shut-down while waiting", true, [](ReplugFixture& f) { f.cmd.StopWaiting(); }},
         {"a connect elsewhere", true,
          [](ReplugFixture& f) {
              f.runner.answer = ConnectDialogValues{"ttyPelmoraGone", 9600, "8-N-1"};
-             f.cmd.MenuItem1AClick(true);
+             f.cmd.Connect(true);
          }},
-        {"the hot key's quick reconnect", true,
-         [](ReplugFixture& f) { f.cmd.MenuItem1AClick(false); }},
+        {"the hot key's quick reconnect", true, [](ReplugFixture& f) { f.cmd.Connect(false); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -455,7 +454,7 @@ TEST_F(ReplugFixture, ACancelledDialogKeepsWaiting) {
         for (int i = 0; i < 3; ++i) cmd.ReconnectStep();
         EXPECT_EQ(link.Link(), kOffline);
     };
-    cmd.MenuItem1AClick(true);
+    cmd.Connect(true);
     EXPECT_TRUE(cmd.WaitingForPort());
     cmd.ReconnectStep();
     EXPECT_EQ(link.Link(), kConnected);

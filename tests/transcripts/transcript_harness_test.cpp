@@ -495,26 +495,26 @@ bool Play(const std::string& file, const Case& c, Feeding feeding) {
             case Op::Pasted: f->send.paste = 0; continue;
             case Op::Key: {
                 uint16_t down = st.key, up = st.key;
-                f->keyboard.FormKeyDown(down, st.shift);
+                f->keyboard.KeyDown(down, st.shift);
                 if (down != 0 && st.ch >= 0) {
                     char ch = char(st.ch);
-                    f->keyboard.FormKeyPress(ch);
+                    f->keyboard.KeyPress(ch);
                 }
-                f->keyboard.FormKeyUp(up, st.shift);
+                f->keyboard.KeyUp(up, st.shift);
                 continue;
             }
             case Op::Type:
-                for (char ch : st.bytes) f->keyboard.FormKeyPress(ch);
+                for (char ch : st.bytes) f->keyboard.KeyPress(ch);
                 continue;
             case Op::Click: {
                 const int x = (st.x - 1) * Rig::kCellW + Rig::kCellW / 2;
                 const int y = (st.y - 1) * Rig::kCellH + Rig::kCellH / 2;
-                f->mouse.Panel1MouseMove({}, st.shift, x, y);
-                f->mouse.Panel1MouseDown({}, MouseButton::Left, st.shift, x, y);
-                f->mouse.Panel1MouseUp({}, MouseButton::Left, st.shift, x, y);
+                f->mouse.MouseMove({}, st.shift, x, y);
+                f->mouse.MouseDown({}, MouseButton::Left, st.shift, x, y);
+                f->mouse.MouseUp({}, MouseButton::Left, st.shift, x, y);
                 continue;
             }
-            case Op::Wheel: f->mouse.FormMouseWheel(0, st.x); continue;
+            case Op::Wheel: f->mouse.Wheel(0, st.x); continue;
             case Op::Mode: {
                 const Screen& sc = f->term.screen;
                 const bool on = st.bytes == "insert" ? sc.InsertMode : sc.CursorEnabled;

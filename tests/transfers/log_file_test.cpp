@@ -27,7 +27,7 @@ struct LogFixture : testing::Test, test::TerminalFixture {
     void TearDown() override { std::remove(path.c_str()); }
     void StartLog(const std::string& name) {
         files.answers = {name};
-        log.MenuItem2AClick();
+        log.StartLog();
     }
     std::string OnDisk() const {
         std::ifstream in(path, std::ios::binary);
@@ -58,7 +58,7 @@ TEST_F(LogFixture, HoldsOnlyTheReadableTextThatReachesCharacterOutput) {
         Feed(c.received);
         all += c.logged;
     }
-    log.MenuItem2BClick();
+    log.StopLog();
     EXPECT_FALSE(log.Logging());
     EXPECT_EQ(OnDisk(), all);
 }
@@ -81,12 +81,12 @@ TEST_F(LogFixture, TheHotKeyAppendsAndTheMenuStartsAfresh) {
     log.LogHotKey();
     EXPECT_TRUE(log.Logging());
     Feed("two\r");
-    log.MenuItem2BClick();
+    log.StopLog();
     EXPECT_EQ(OnDisk(), "one\rtwo\r");
 
     StartLog(path);
     Feed("three\r");
-    log.MenuItem2BClick();
+    log.StopLog();
     EXPECT_EQ(OnDisk(), "three\r");
     EXPECT_TRUE(posted.empty());
 }
@@ -118,7 +118,7 @@ TEST_F(LogFixture, FilesThatCannotBeOpenedPostTheirCodes) {
     fresh.LogHotKey();  // no file chosen yet: nothing happens
     EXPECT_FALSE(fresh.Logging());
     EXPECT_EQ(posted.size(), 2u);
-    fresh.MenuItem2AClick();  // cancelled dialog
+    fresh.StartLog();  // cancelled dialog
     EXPECT_FALSE(fresh.Logging());
     EXPECT_EQ(posted.size(), 2u);
 }

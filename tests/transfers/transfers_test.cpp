@@ -335,28 +335,28 @@ TEST_F(TransfersFixture, CtrlCDuringAnUploadSendsCanAfterTheBlockInFlight) {
 
 TEST_F(TransfersFixture, PasteFromClipboardOrFileAndTheTimerFollowsThePaste) {
     clipboard.text = "\xe9t\xe9\n";  // Latin-1 from the window's clipboard
-    transfers.MenuItem4A1and2Click(PasteSource::Clipboard);
+    transfers.StartPaste(PasteSource::Clipboard);
     EXPECT_EQ(transfers.paste.PasteBuffer, "iti\r");
     transfers.Timer3Timer();
     EXPECT_EQ(timer3.calls, (std::vector<std::string>{"on 15"}));
     EXPECT_EQ(sent, "i");
 
-    transfers.MenuItem4A1and2Click(PasteSource::TextFile);  // a paste runs: no dialog
+    transfers.StartPaste(PasteSource::TextFile);  // a paste runs: no dialog
     EXPECT_TRUE(files.titles.empty());
-    transfers.MenuItem4BClick();
+    transfers.CancelPaste();
     transfers.Timer3Timer();
     EXPECT_EQ(timer3.calls.back(), "on 300");
 
     const std::string path = test::ScratchPath("pelmora_paste.bas");
     ASSERT_TRUE(WriteWholeFile(path, "10 A\n20 B"));
     files.answers = {path};
-    transfers.MenuItem4A1and2Click(PasteSource::TextFile);
+    transfers.StartPaste(PasteSource::TextFile);
     EXPECT_EQ(files.titles, (std::vector<std::string>{"Open Existing File"}));
     EXPECT_EQ(transfers.paste.PasteBuffer, "10 A\r20 B\r");
 
-    transfers.MenuItem4BClick();
+    transfers.CancelPaste();
     clipboard.has = false;
-    transfers.MenuItem4A1and2Click(PasteSource::Clipboard);
+    transfers.StartPaste(PasteSource::Clipboard);
     EXPECT_FALSE(transfers.Pasting());
 }
 
