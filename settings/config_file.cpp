@@ -12,6 +12,7 @@
 #include <limits>
 #include <system_error>
 
+#include "settings/replace_file.h"
 #include "settings/text_lines.h"
 
 namespace pelmora {
@@ -66,42 +67,6 @@ void ShowFailure(Dialogs& dialogs, std::string_view what, const std::string& pat
                         "      \r");
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
-// Writes `bytes` to a fresh file in the target's folder, with the old file's permission bits
-// and owner when there is one, and renames it over the target. False with `errno` of the step
-// that failed.
-bool ReplaceFile(const std::string& path, const std::string& bytes, const struct stat* old) {
-    const std::string temp = path + ".new-" + std::to_string(::getpid());
-    ::unlink(temp.c_str());  // a leftover of a crash
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool ok = true;
-    if (old) {
-        // Only root may give a file away; for anyone else the owner is already right.
-        if (::geteuid() == 0) (void)!::fchown(fd, old->st_uid, old->st_gid);
-        ok = ::fchmod(fd, old->st_mode & 07777) == 0;
-    }
-    ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        const int failed = errno;
-        ::unlink(temp.c_str());
-        errno = failed;
-    }
-    return ok;
-}
-
 // Overwrites the file itself: for a folder that takes no new file.
 bool WriteInPlace(const std::string& path, const std::string& bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -112,7 +77,7 @@ bool WriteInPlace(const std::string& path, const std::string& bytes) {
     bool ok =
         ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
         (off_t(bytes.size()) <= st.st_size || ::posix_fallocate(fd, 0, off_t(bytes.size())) == 0) &&
-        WriteAll(fd, bytes) && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0;
+        WriteWhole(fd, bytes) && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     return ok;
 }
@@ -284,11 +249,11 @@ void SaveConfig(const std::string& path, const Settings& s, Dialogs& dialogs) {
     const bool exists = ::stat(target.c_str(), &st) == 0;
     bool ok;
     if (!exists)
-        ok = errno == ENOENT && ReplaceFile(target, ConfigText(s), nullptr);
+        ok = errno == ENOENT && ReplaceBeside(target, ConfigText(s), nullptr);
     else if (!MayReplace(target, st))
         ok = false;
     else
-        ok = ReplaceFile(target, ConfigText(s), &st) ||
+        ok = ReplaceBeside(target, ConfigText(s), &st) ||
              ((errno == EACCES || errno == EPERM) && WriteInPlace(target, ConfigText(s)));
     if (!ok) ShowFailure(dialogs, "Failed to write to config file:", path);
 }

@@ -1,17 +1,16 @@
 #include "transfers/text_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <memory>
+
+#include "settings/replace_file.h"
 
 namespace pelmora {
 
@@ -55,49 +54,6 @@ bool WriteWholeFile(const std::string& path, std::string_view data) {
     return ok;
 }
 
-namespace {
-
-bool WriteAllTo(int fd, std::string_view data) {
-    // Past a file-size limit the write is to fail with EFBIG, not to end the program: the
-    // signal is held back for the while and taken off again if it came.
-    sigset_t xfsz, old;
-    sigemptyset(&xfsz);
-    sigaddset(&xfsz, SIGXFSZ);
-    pthread_sigmask(SIG_BLOCK, &xfsz, &old);
-    bool ok = true;
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += size_t(n);
-    }
-    const timespec none{0, 0};
-    while (sigtimedwait(&xfsz, nullptr, &none) == SIGXFSZ) {
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    return ok;
-}
-
-// A name in dir that no other file has, created; -1 when the folder takes no new file.
-int CreateBeside(const std::string& dir, const std::string& base, std::string& name) {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    const uint64_t stamp = uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = dir + "." + base + "." + std::to_string(getpid()) + "-" +
-               std::to_string(stamp + uint64_t(attempt)) + ".part";
-        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-}  // namespace
-
 bool SaveFileReplacing(const std::string& path, std::string_view data) {
     std::string target = path;
     struct stat st {};
@@ -111,22 +67,11 @@ bool SaveFileReplacing(const std::string& path, std::string_view data) {
         // Never renamed over: a FIFO without a reader fails at once instead of blocking.
         const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return false;
-        const bool ok = WriteAllTo(fd, data);
+        const bool ok = WriteWhole(fd, data);
         close(fd);
         return ok;
     }
-    const size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp;
-    const int fd = CreateBeside(dir, base, temp);
-    if (fd < 0) return false;
-    bool ok =
-        (!exists || fchmod(fd, st.st_mode & 07777) == 0) && WriteAllTo(fd, data) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
-    return ok;
+    return ReplaceBeside(target, data, exists ? &st : nullptr);
 }
 
 }  // namespace pelmora

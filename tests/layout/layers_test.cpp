@@ -29,7 +29,7 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"sound",       {"core"}},
     {"diagnostics", {"core"}},
     {"pipeline",    {"core", "terminal", "graphics", "settings"}},
-    {"transfers",   {"core", "terminal", "serial", "pipeline"}},
+    {"transfers",   {"core", "terminal", "serial", "settings", "pipeline"}},
     {"input",       {"core", "terminal", "pipeline"}},
     {"app",         {"core", "terminal", "graphics", "serial", "settings", "sound", "diagnostics",
                      "pipeline", "transfers", "input"}},
