@@ -170,28 +170,63 @@ void Program::Activate() {
         Term.pump.LastKeyTime = now;
         Term.pump.LastIdleTime = now;
         view_.StartTimers();
+        timer1Ms_ = kTimer1Interval;
     }
     AppActive = true;
+    Hurry();
 }
 
 void Program::Deactivate() {
     AppActive = false;
+    Hurry();
 }
 
 void Program::Idle() {
     Term.pump.LastIdleTime = clock.NowMs();
+    loopWaited_ = true;
+}
+
+// The loop is told idle before it waits, not after. While Timer1 slept nothing of ours ran in
+// the wait, so the loop was idle until now: a stamp from before a long wait would make the
+// idle check take the quiet for a loop too busy to tick.
+void Program::WokeFromWait() {
+    if (loopWaited_ && timer1Ms_ > kTimer1Interval) Term.pump.LastIdleTime = clock.NowMs();
+    loopWaited_ = false;
 }
 
 // ---- Timers ----
 
 void Program::ReceiveTick() {
+    WokeFromWait();
     // Also while the "port gone" message is showing: the board's return needs no click.
     Connection.ReconnectStep();
     // A transfer waits inside Timer3; a menu or box opened meanwhile runs a loop of its own.
     Transfer.xmodem.Service();
-    if (!Term.pump.Tick()) return;
-    RepaintIfChanged();
-    RingPendingBell();
+    tickRan_ = Term.pump.Tick();
+    if (tickRan_) {
+        RepaintIfChanged();
+        RingPendingBell();
+    }
+    const int wait = Timer1Wait();
+    if (wait != timer1Ms_ || wait != kTimer1Interval) view_.SetTimer1(wait);
+    timer1Ms_ = wait;
+}
+
+int Program::Timer1Wait() const {
+    const ReceivePump& pump = Term.pump;
+    const bool counting = FadeIn || AlphaBlend || Link.BreakTimer != -1 || pump.XmodemWatch != 0 ||
+                          pump.ScrollUpRequest;
+    const bool working = !tickRan_ || Term.screen.CursorMoved || pump.XmodemRequest ||
+                         pump.DroppingLeftovers() || Transfer.Pasting() ||
+                         Transfer.TransferRunning() || (!pump.OutputPaused && !Link.Rx().Empty());
+    if (counting || working) return kTimer1Interval;
+    return std::clamp(Status.NextChangeMs(lastInputs_), kTimer1Interval, kTimer1Longest);
+}
+
+void Program::Hurry() {
+    if (timer1Ms_ == kTimer1Interval) return;
+    timer1Ms_ = kTimer1Interval;
+    view_.SetTimer1(kTimer1Interval);
 }
 
 // A requested XMODEM transfer (the whole of it, messages pumped meanwhile), else a paste step.
@@ -203,6 +238,8 @@ void Program::TransferTick() {
 void Program::BytesArrived() {
     Link.RxWake.Take();
     if (FirstActivation || destroyed_) return;
+    WokeFromWait();
+    Hurry();  // the status bar shows the byte and the time
     if (!Term.pump.Arrived()) return;
     RepaintIfChanged();
     RingPendingBell();
@@ -210,7 +247,9 @@ void Program::BytesArrived() {
 
 int32_t Program::ShowDeferredMessage() {
     Connection.ReconnectStep();  // sees the "port gone" code before it is taken
-    return pelmora::Timer4Timer(Link, dialogs_, Transfer.log.SaveDialog1FileName);
+    const int32_t code = pelmora::Timer4Timer(Link, dialogs_, Transfer.log.SaveDialog1FileName);
+    if (code != 0) Hurry();  // the link may have closed with it
+    return code;
 }
 
 void Program::RepaintIfChanged() {
@@ -236,6 +275,7 @@ void Program::StatusWork() {
     in.PastePos = uint32_t(Transfer.paste.PastePos);
     in.PasteLen = uint32_t(Transfer.paste.PasteLen);
     Status.Tick(in);
+    lastInputs_ = in;
     Link.BreakTick(kTimer1Interval);
     view_.ApplyStatus(Status.View);
 }
@@ -266,14 +306,17 @@ void Program::SetOpacity(int value) {
 // ---- Menu and keys ----
 
 void Program::Connect(bool fromMenu) {
+    Hurry();
     Connection.Connect(fromMenu);
 }
 
 void Program::Disconnect() {
+    Hurry();
     Connection.Disconnect();
 }
 
 void Program::ClearOrReset(ClearReset item) {
+    Hurry();
     Screen& s = Term.screen;
     switch (item) {
         case ClearReset::GraphicsLayer: Term.graphics.ClearAndHide(); break;
@@ -285,6 +328,7 @@ void Program::ClearOrReset(ClearReset item) {
 }
 
 void Program::SelectDiagnostics(int32_t mode) {
+    Hurry();
     if (Console) Console->SelectMode(mode);
 }
 
@@ -312,36 +356,43 @@ void Program::ResetTerminal() {
 }
 
 void Program::KeyDown(uint16_t& key, ShiftState shift) {
+    Hurry();  // the echo, the key code, Caps Lock's colour, a hot key's lamp or panel
     Keys.KeyDown(key, shift);
     RepaintIfChanged();  // the offline echo
     RingPendingBell();
 }
 
 void Program::KeyPress(char& key) {
+    Hurry();
     Keys.KeyPress(key);
     RepaintIfChanged();
     RingPendingBell();
 }
 
 void Program::KeyUp(uint16_t& key, ShiftState shift) {
+    Hurry();
     Keys.KeyUp(key, shift);
     RepaintIfChanged();
     RingPendingBell();
 }
 
 void Program::MouseMove(MouseSender sender, ShiftState shift, int x, int y) {
+    Hurry();
     MouseInput.MouseMove(sender, shift, x, y);
 }
 
 void Program::MouseDown(MouseSender sender, MouseButton button, ShiftState shift, int x, int y) {
+    Hurry();
     MouseInput.MouseDown(sender, button, shift, x, y);
 }
 
 void Program::MouseUp(MouseSender sender, MouseButton button, ShiftState shift, int x, int y) {
+    Hurry();
     MouseInput.MouseUp(sender, button, shift, x, y);
 }
 
 bool Program::MouseWheel(ShiftState shift, int delta) {
+    Hurry();
     return MouseInput.Wheel(shift, delta);
 }
 

@@ -63,6 +63,9 @@ class ProgramView : public InputView {
     virtual void HideBellPanel() = 0;  // Panel2
     // The composed picture changed in these rows; the next Compose brings them up to date.
     virtual void Repaint(const ScreenDamage& damage) = 0;
+    // Timer1 waits this long for its next tick (restarted from now), longer than its interval
+    // only while nothing is due sooner.
+    virtual void SetTimer1(int /*intervalMs*/) {}
     // Timer3 stops while an XMODEM transfer runs and ticks faster while a paste does.
     virtual void SetTimer3(bool /*enabled*/, int /*intervalMs*/) {}
     // The cell changed size and both layers with it: the frame, the layers, the cursor block
@@ -175,6 +178,7 @@ class Program final : private ProgramFallbacks, private PumpHooks, private Timer
   public:
     static constexpr const char* kTitle = "Pelmora64";
     static constexpr int kTimer1Interval = ReceivePump::kTimerInterval;
+    static constexpr int kTimer1Longest = StatusBar::kBlinkQuarterMs;
     static constexpr int kTimer3Interval = PasteEngine::kIdleInterval;  // 15 while pasting
     static constexpr int kTimer4Interval = 300;
     static constexpr int kFadeDelayStart = -90;
@@ -206,6 +210,14 @@ class Program final : private ProgramFallbacks, private PumpHooks, private Timer
     // The serial thread's wake-up (Link.RxWake): received bytes are taken as they arrive, once
     // the timers run and until shut-down.
     void BytesArrived();
+    // Timer1 sleeps while nothing is due: after each tick it is told how long it may wait
+    // (Timer1Wait), and anything that may change what a tick shows brings the next tick back
+    // to one interval. The window calls Hurry for what reaches it alone (a Caps Lock toggled
+    // in another window).
+    void Hurry();
+    // One interval while a tick counts something down or has work waiting; else until the
+    // status bar next changes by itself.
+    int Timer1Wait() const;
 
     // The popup menu.
     bool ConnectOffered() const { return Link.Link() == kOffline; }  // else DISCONNECT
@@ -214,6 +226,7 @@ class Program final : private ProgramFallbacks, private PumpHooks, private Timer
     void ClearOrReset(ClearReset item);
     // The port given on the command line; baud 0 and an empty frame: the remembered ones.
     void ConnectTo(const std::string& port, int32_t baud, const std::string& frame) {
+        Hurry();
         Connection.ConnectTo(port, baud, frame);
     }
     // The diagnostics menu: 0 "off", 1 "Rx Data -> console", 2 "VT and GFX codes".
@@ -222,13 +235,28 @@ class Program final : private ProgramFallbacks, private PumpHooks, private Timer
     // The information box's lines about the console server.
     std::string ConsoleServerInfo() const;
     bool LogOffered() const { return !Term.screen.Logging; }  // else STOP logging
-    void StartLog() { Transfer.log.StartLog(); }              // LOG to file
-    void StopLog() { Transfer.log.StopLog(); }
-    void LogHotKey() { Transfer.log.LogHotKey(); }
+    void StartLog() {                                         // LOG to file
+        Hurry();
+        Transfer.log.StartLog();
+    }
+    void StopLog() {
+        Hurry();
+        Transfer.log.StopLog();
+    }
+    void LogHotKey() {
+        Hurry();
+        Transfer.log.LogHotKey();
+    }
     bool PasteOffered() const { return !Transfer.Pasting(); }  // else CANCEL paste
     bool PasteSourcesEnabled() const { return Link.Link() != kOffline; }
-    void StartPaste(PasteSource from) { Transfer.StartPaste(from); }
-    void CancelPaste() { Transfer.CancelPaste(); }
+    void StartPaste(PasteSource from) {
+        Hurry();
+        Transfer.StartPaste(from);
+    }
+    void CancelPaste() {
+        Hurry();
+        Transfer.CancelPaste();
+    }
     // "font colour" 1..8 and "dimmable text" 0..2; other values change nothing.
     void SetFontColour(int choice);
     void SetDimmableText(int choice);
@@ -334,6 +362,7 @@ class Program final : private ProgramFallbacks, private PumpHooks, private Timer
     void CloseLog();
     void FadeOut();
 
+    void WokeFromWait();
     void FadeInStep();
     void SetOpacity(int value);
 
@@ -354,6 +383,10 @@ class Program final : private ProgramFallbacks, private PumpHooks, private Timer
     ProgramParts& parts_;
     ConfigStore& config_;
     bool destroyed_ = false;
+    StatusInputs lastInputs_;  // what the last tick's status work read
+    bool tickRan_ = false;     // the last tick got past the idle check
+    bool loopWaited_ = false;  // Idle came last: the loop went to wait
+    int timer1Ms_ = kTimer1Interval;
 
     // Last, so they stop first: they use everything above.
     std::unique_ptr<DeviceWatch> watch_;

@@ -32,12 +32,14 @@ void Program::TakeSettings(const Settings& s) {
 }
 
 void Program::SetFontColour(int choice) {
+    Hurry();
     Screen& sc = Term.screen;
     if (ChooseFontColour(choice, {sc.Palette, sc.SwapBW, sc.DefaultFore, sc.Attributes.ForeColour}))
         FontColourItem = choice;
 }
 
 void Program::SetDimmableText(int choice) {
+    Hurry();
     if (ChooseDimMode(choice, Term.screen.DimMode)) DimItem = choice;
 }
 
@@ -55,6 +57,7 @@ void Program::ApplyFontChoice(const FontChoice& choice) {
     Status.Image1Width = kCols * Term.screen.CellWidth;
     view_.ResizeToCell();
     view_.StartTimers();
+    timer1Ms_ = kTimer1Interval;
     Term.Reset(ResetKind::ClearAndHome);
     RepaintIfChanged();
 }

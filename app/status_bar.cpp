@@ -135,7 +135,7 @@ void StatusBar::CursorBlock(const StatusInputs& in) {
     bool upper = keys_.CapsLockOn() != keys_.ShiftDown();
     View.CursorColour.Set(upper ? StatusColour::Green : StatusColour::Red);
 
-    BlinkPhase = int((now_ / 250) % 4);
+    BlinkPhase = int((now_ / kBlinkQuarterMs) % 4);
     if (BlinkPhase == LastBlinkPhase && !screen_.CursorMoved) return;
     View.CursorVisible.Set((BlinkPhase < 2 || screen_.CursorMoved) && screen_.CursorEnabled &&
                            in.PastePos == 0);
@@ -145,6 +145,21 @@ void StatusBar::CursorBlock(const StatusInputs& in) {
     View.Pointer.Set(busy ? PointerShape::Hourglass : PointerShape::Arrow);
     View.Label[5].Colour.Set(pump_.OutputPaused && BlinkPhase % 2 == 0 ? StatusColour::Yellow
                                                                        : StatusColour::Green);
+}
+
+int StatusBar::NextChangeMs(const StatusInputs& in) const {
+    uint64_t due = kBlinkQuarterMs - now_ % kBlinkQuarterMs;
+    if (Panel2Tag != 0) due = kTimerInterval;  // counts down by ticks
+    if (View.Label[2].Visible.value) {
+        // The text steps every tenth for a minute, then every second, then never again.
+        for (uint64_t stamp : {in.LastRxTime, in.LastTxTime}) {
+            const uint64_t t = ElapsedMs(now_, Stalled ? in.SerialHeartbeat : stamp);
+            const uint64_t step = t < 60000 ? 100 : t < 3600000 ? 1000 : 0;
+            if (step != 0) due = std::min(due, step - t % step);
+            if (Stalled) break;
+        }
+    }
+    return int(due);
 }
 
 void StatusBar::WindowCaption(const StatusInputs& in) {

@@ -113,6 +113,7 @@ class StatusBar {
   public:
     static constexpr int kTimerInterval = ReceivePump::kTimerInterval;
     static constexpr int kStallMs = 300;
+    static constexpr int kBlinkQuarterMs = 250;
 
     // The views start with the design-time look of the window.
     StatusBar(Clock& clock, Screen& screen, ReceivePump& pump, KeyStates& keys, StatusPort& port);
@@ -120,6 +121,10 @@ class StatusBar {
     // The status bar's part of the Timer1 tick, before the bytes move. Clears every changed
     // flag of View first.
     void Tick(const StatusInputs& in);
+    // Milliseconds after the last tick until what the bar shows may change with nothing to
+    // tell of it: the next quarter of the blink, or the next tenth or second of a time label
+    // that shows. At most a quarter, so a stall or a modem line is seen within one.
+    int NextChangeMs(const StatusInputs& in) const;
 
     StatusView View;
 

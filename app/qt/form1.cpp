@@ -231,6 +231,9 @@ TForm1::TForm1(const TForm1Setup& setup, QWidget* parent) : QWidget(parent) {
         static_cast<ProgramView&>(*this));
     program_->StartUp();
     ConnectEvents();
+    ownKeys_.OnCapsLockChange([this] {
+        if (program_) program_->Hurry();
+    });
 }
 
 TForm1::~TForm1() {
@@ -432,7 +435,7 @@ void TForm1::CreatePopupMenu() {
 }
 
 void TForm1::StartTimers() {
-    Timer1.start();
+    Timer1.start(Program::kTimer1Interval);
     Timer3.start();
     Timer4.start();
 }
@@ -443,6 +446,10 @@ void TForm1::SetTimer3(bool enabled, int intervalMs) {
         Timer3.start();
     else if (!enabled)
         Timer3.stop();
+}
+
+void TForm1::SetTimer1(int intervalMs) {
+    if (Timer1.isActive()) Timer1.start(intervalMs);
 }
 
 void TForm1::StopTimers() {

@@ -175,6 +175,7 @@ class TForm1 : public QWidget, private TForm1Platform, private ProgramView {
     void PlaceCursorBlock(int left, int top) override;
     void HideBellPanel() override;
     void Repaint(const ScreenDamage& damage) override;
+    void SetTimer1(int intervalMs) override;
     void SetTimer3(bool enabled, int intervalMs) override;
     void ResizeToCell() override;
     // InputView

@@ -250,6 +250,10 @@ QtKeyStates::QtKeyStates() {
 
 QtKeyStates::~QtKeyStates() = default;
 
+void QtKeyStates::OnCapsLockChange(std::function<void()> f) {
+    if (x11_) x11_->Changed = std::move(f);
+}
+
 bool QtKeyStates::CapsLockOn() const {
     if (x11_) return x11_->On();
     return capsLock_;

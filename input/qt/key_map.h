@@ -7,6 +7,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -72,6 +73,8 @@ class QtKeyStates final : public KeyStates {
     QtKeyStates();
     ~QtKeyStates() override;
     void Observe(const QKeyEvent& e);
+    // Told when the indicator's events report Caps Lock (a toggle in any window).
+    void OnCapsLockChange(std::function<void()> f);
     bool CapsLockOn() const override;
     bool ShiftDown() const override;
 

@@ -30,14 +30,18 @@ bool ReadIndicatorEvent(const uint8_t* event, int xkbEventBase, uint32_t mask, b
 // Sees every event Qt reads from the X connection before Qt handles it, and lets all pass.
 class X11CapsLock::EventFilter final : public QAbstractNativeEventFilter {
   public:
-    EventFilter(bool& on, int eventBase, uint32_t mask) : on_(on), base_(eventBase), mask_(mask) {}
+    EventFilter(X11CapsLock& owner, bool& on, int eventBase, uint32_t mask)
+        : owner_(owner), on_(on), base_(eventBase), mask_(mask) {}
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (type == "xcb_generic_event_t" && message)
-            ReadIndicatorEvent(static_cast<const uint8_t*>(message), base_, mask_, on_);
+        if (type == "xcb_generic_event_t" && message &&
+            ReadIndicatorEvent(static_cast<const uint8_t*>(message), base_, mask_, on_) &&
+            owner_.Changed)
+            owner_.Changed();
         return false;
     }
 
   private:
+    X11CapsLock& owner_;
     bool& on_;
     int base_;
     uint32_t mask_;
@@ -59,7 +63,7 @@ X11CapsLock::X11CapsLock() {
         return;
     const uint32_t mask = 1u << index;
     on_ = state != False;
-    filter_ = std::make_unique<EventFilter>(on_, eventBase, mask);
+    filter_ = std::make_unique<EventFilter>(*this, on_, eventBase, mask);
     QCoreApplication::instance()->installNativeEventFilter(filter_.get());
     // Only the indicator events are touched: the selections Qt made for itself stay.
     XkbSelectEvents(d, XkbUseCoreKbd, XkbIndicatorStateNotifyMask, XkbIndicatorStateNotifyMask);

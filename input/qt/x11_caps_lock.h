@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace pelmora {
@@ -22,6 +23,8 @@ class X11CapsLock {
     bool Available() const { return available_; }
     // The indicator as the last event left it.
     bool On() const { return on_; }
+    // Called after each indicator event, on the main thread, where Qt handles X events.
+    std::function<void()> Changed;
 
   private:
     class EventFilter;

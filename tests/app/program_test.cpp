@@ -92,6 +92,7 @@ class TimedView final : public ProgramView {
     void PlaceCursorBlock(int l, int t) override { inner_.PlaceCursorBlock(l, t); }
     void HideBellPanel() override { inner_.HideBellPanel(); }
     void Repaint(const ScreenDamage& d) override { inner_.Repaint(d); }
+    void SetTimer1(int ms) override { inner_.SetTimer1(ms); }
     std::vector<uint64_t> times;
 
   private:
@@ -340,6 +341,132 @@ TEST_F(ProgramFixture, Timer4ShowsAWaitingMessageOnceAndReturnsItsCode) {
     EXPECT_NE(dialogs.log.find("Unable to locate serial port:"), std::string::npos);
     EXPECT_EQ(p.ShowDeferredMessage(), kMsgNone);
     EXPECT_EQ(dialogs.count, 1);
+}
+
+// A faded-in program with nothing to do, 100 ms into a blink quarter.
+Program& Quiet(test::ProgramRig& rig) {
+    Program& p = rig.Started();
+    rig.Tick(30);
+    rig.clock.Advance(StatusBar::kBlinkQuarterMs + 100 - rig.clock.NowMs() % 250);
+    rig.Tick();
+    return p;
+}
+
+// A tick after Timer1 slept for what it was told.
+void SleptTick(test::ProgramRig& rig) {
+    Program& p = rig.p();
+    rig.clock.Advance(uint64_t(p.Timer1Wait()));
+    p.Link.SerialHeartbeat.store(rig.clock.NowMs());
+    p.ReceiveTick();
+}
+
+// With nothing due Timer1 sleeps to the next blink quarter, and the slept ticks still blink;
+// the idle check does not take the sleep for a busy loop (it would skip every second one).
+TEST_F(ProgramFixture, Timer1SleepsToTheNextBlinkQuarterAndItsTicksStillRun) {
+    Program& p = Quiet(*this);
+    ASSERT_FALSE(p.FadeIn);
+    EXPECT_EQ(p.Timer1Wait(), 250 - 115);
+    EXPECT_EQ(view.timer1.back(), 250 - 115);
+    for (int i = 0; i < 8; ++i) {
+        p.Idle();  // the loop goes to wait
+        SleptTick(*this);
+        EXPECT_EQ(clock.NowMs() % 250, 0u);
+        EXPECT_EQ(p.Status.LastBlinkPhase, int(clock.NowMs() / 250 % 4)) << i;
+        EXPECT_EQ(p.Timer1Wait(), 250);
+    }
+
+    // Bytes arriving after a long wait go to the screen at once, and the tick hurries back.
+    p.Idle();
+    clock.Advance(240);
+    PutReceived("A");
+    p.BytesArrived();
+    EXPECT_EQ(p.Term.screen.TextRow(1)[0], 'A');
+    EXPECT_EQ(view.timer1.back(), Program::kTimer1Interval);
+    EXPECT_EQ(p.Timer1Wait(), Program::kTimer1Interval);  // the cursor moved: shown next tick
+}
+
+// Whatever a tick counts down or has waiting keeps Timer1 at its interval.
+TEST(Timer1Sleep, AnythingDueKeepsTheInterval) {
+    struct Case {
+        const char* name;
+        std::function<void(test::ProgramRig&)> make;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"a break", [](test::ProgramRig& r) { r.p().Link.StartBreak(); }},
+             {"the announcement window",
+              [](test::ProgramRig& r) { r.p().Term.pump.XmodemWatch = 250; }},
+             {"the screen creeping up",
+              [](test::ProgramRig& r) {
+                  r.p().Term.pump.ScrollUpRequest = true;
+                  r.p().Term.screen.CursorRow = 10;
+                  r.p().Term.pump.LastKeyTime = r.clock.NowMs();
+              }},
+             {"the bell panel", [](test::ProgramRig& r) { r.p().Status.Panel2Tag = 3000; }},
+             {"an announcement seen",
+              [](test::ProgramRig& r) {
+                  r.p().Term.pump.XmodemRecvRequest = r.p().Term.pump.XmodemRequest = true;
+              }},
+         }) {
+        test::ProgramRig rig;
+        Program& p = Quiet(rig);
+        ASSERT_GT(p.Timer1Wait(), Program::kTimer1Interval) << c.name;
+        c.make(rig);
+        rig.Tick();
+        EXPECT_EQ(p.Timer1Wait(), Program::kTimer1Interval) << c.name;
+        EXPECT_EQ(rig.view.timer1.back(), Program::kTimer1Interval) << c.name;
+    }
+
+    // Bytes left in the ring wait for the next tick, unless output is paused.
+    test::ProgramRig rig;
+    Program& p = Quiet(rig);
+    rig.PutReceived("xyz");
+    EXPECT_EQ(p.Timer1Wait(), Program::kTimer1Interval);
+    p.Term.pump.OutputPaused = true;
+    rig.Tick();
+    EXPECT_GT(p.Timer1Wait(), Program::kTimer1Interval);
+}
+
+// Everything that may change what a tick shows brings a sleeping Timer1 back at once.
+TEST(Timer1Sleep, EventsHurryTheNextTick) {
+    struct Case {
+        const char* name;
+        std::function<void(Program&)> event;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"key down",
+              [](Program& p) {
+                  uint16_t k = kVkUp;
+                  p.KeyDown(k, 0);
+              }},
+             {"key press",
+              [](Program& p) {
+                  char ch = 'a';
+                  p.KeyPress(ch);
+              }},
+             {"key up",
+              [](Program& p) {
+                  uint16_t k = kVkShift;
+                  p.KeyUp(k, 0);
+              }},
+             {"mouse move", [](Program& p) { p.MouseMove({}, 0, 5, 5); }},
+             {"mouse down", [](Program& p) { p.MouseDown({}, MouseButton::Left, 0, 5, 5); }},
+             {"wheel", [](Program& p) { p.MouseWheel(0, 120); }},
+             {"deactivation", [](Program& p) { p.Deactivate(); }},
+             {"activation", [](Program& p) { p.Activate(); }},
+             {"a deferred message",
+              [](Program& p) {
+                  p.Link.PostPending(kErrDeviceGone, "/dev/ttyUSB0", 2);
+                  p.ShowDeferredMessage();
+              }},
+             {"a menu's clear", [](Program& p) { p.ClearOrReset(ClearReset::TextLayer); }},
+             {"the connect command", [](Program& p) { p.Connect(true); }},
+         }) {
+        test::ProgramRig rig;
+        Program& p = Quiet(rig);
+        ASSERT_GT(rig.view.timer1.back(), Program::kTimer1Interval) << c.name;
+        c.event(p);
+        EXPECT_EQ(rig.view.timer1.back(), Program::kTimer1Interval) << c.name;
+    }
 }
 
 // The real clock and the real serial thread against a pty's far end.

@@ -405,6 +405,42 @@ TEST(StatusBar, BellPanelHidesWhenItsCountdownRunsOut) {
     EXPECT_TRUE(f.bar.View.HidePanel2);
 }
 
+// How long the tick may sleep: what shows changes only at the next blink quarter, or at the
+// next tenth or second of a time label that shows (from the heartbeat while stalled).
+TEST(StatusBar, NextChangeIsTheNearestBlinkQuarterOrTimeLabelStep) {
+    struct Case {
+        const char* name;
+        uint64_t intoQuarter;  // ms past a blink-quarter boundary
+        bool connected;
+        uint64_t rxAgo, txAgo, heartbeatAgo;
+        int panel2;
+        int want;
+    };
+    for (const Case& c : {
+             Case{"offline: the blink", 0, false, 1234, 1234, 0, 0, 250},
+             Case{"offline, later in the quarter", 40, false, 1234, 1234, 0, 0, 210},
+             Case{"a tenth of the Rx label", 0, true, 1234, 10000, 0, 0, 66},
+             Case{"a tenth of the Tx label", 0, true, 10000, 59990, 0, 0, 10},
+             Case{"seconds after a minute", 0, true, 75400, 2 * 3600000, 0, 0, 250},
+             Case{"the next second nearer", 0, true, 75900, 2 * 3600000, 0, 0, 100},
+             Case{"over an hour: the blink", 100, true, 2 * 3600000, 3600000, 0, 0, 150},
+             Case{"stalled: from the heartbeat", 0, true, 10, 10, 450, 0, 50},
+             Case{"stalled offline shows the labels", 0, false, 10, 10, 470, 0, 30},
+             Case{"the bell panel counts ticks", 0, false, 0, 0, 0, 3000, 15},
+         }) {
+        StatusFixture f;
+        f.clock.Set(100000000 + c.intoQuarter);
+        const uint64_t now = f.clock.NowMs();
+        f.in.LinkState = c.connected ? kConnected : kOffline;
+        f.in.LastRxTime = now - c.rxAgo;
+        f.in.LastTxTime = now - c.txAgo;
+        f.in.SerialHeartbeat = now - c.heartbeatAgo;
+        f.bar.Panel2Tag = c.panel2;
+        f.Tick();
+        EXPECT_EQ(f.bar.NextChangeMs(f.in), c.want) << c.name;
+    }
+}
+
 TEST(StatusBar, InactivePictureInTheTopRightCorner) {
     StatusFixture f;
     f.bar.Image1Width = 648;

@@ -112,6 +112,7 @@ class RecordingView final : public ProgramView {
         damage = d;
     }
     void ResizeToCell() override { calls.push_back("ResizeToCell"); }
+    void SetTimer1(int interval) override { timer1.push_back(interval); }
     void SetTimer3(bool enabled, int interval) override {
         timer3.push_back(std::string(enabled ? "on " : "off ") + std::to_string(interval));
     }
@@ -129,6 +130,7 @@ class RecordingView final : public ProgramView {
     }
 
     std::vector<std::string> calls;
+    std::vector<int> timer1;          // each wait Timer1 was told
     std::vector<std::string> timer3;  // "on 15", "off 300": each setting of Timer3
     std::vector<int> opacities;
     bool timersRunning = false;
