@@ -3,10 +3,14 @@
 # /proc/PID/stat and the X requests each program sends, counted by xtrace (each program talks
 # to the X server through an xtrace proxy of its own). Three spells of IDLE_SECONDS each:
 # offline; connected to a socat pty with a quiet line; connected with the cursor switched off
-# by the board, so that only the status bar's time labels change. For each spell and program:
-# the share of a core, the requests per second, and how many seconds had no request at all.
-# Pelmora fails the run above 0.5 % of a core in any spell, or when any request it sends is
-# not drawing (a question to the server, as a per-tick poll would be).
+# by the board, so that only the status bar's time labels change. Before connecting, a spell
+# offline with the cursor switched off (Alt+U), where nothing on the screen changes at all.
+# For each spell and program: the share of a core, the requests per second and how many
+# seconds had no request at all; for Pelmora also each thread's share (from the scheduler's
+# nanosecond counts), which tells the window's ticks from the serial thread's 20 ms cycle.
+# Pelmora fails the run above 0.5 % of a core in any spell, when any request it sends is not
+# drawing (a question to the server, as a per-tick poll would be), or when it sends any
+# request in the spell where nothing changes.
 # Usage: idle_cost.sh PELMORA64 [SECONDS]
 set -euo pipefail
 pelmora="$1"
@@ -51,6 +55,23 @@ fi
 sleep 3  # the fade-in and the first paints
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# "tid comm nanoseconds" of each thread of process $1.
+thread_times() {
+  local t
+  for t in /proc/"$1"/task/*; do
+    printf '%s %s %s\n' "${t##*/}" "$(tr ' ' _ <"$t/comm")" "$(awk '{ print $1 }' "$t/schedstat")"
+  done 2>/dev/null
+}
+# Each thread's share of a core between two thread_times lists, the busiest named threads
+# first, the rest summed.
+thread_shares() {
+  awk -v s="$seconds" -v main="$app" '
+    NR == FNR { was[$1] = $3; next }
+    { d = $3 - was[$1]; name = ($1 == main) ? "main" : $2
+      if (name == "main" || name ~ /^pelmora-/ || name == "QXcbEventQueue") share[name] += d
+      else share["other"] += d }
+    END { for (n in share) printf "%s %.2f %%  ", n, 100 * share[n] / 1e9 / s; print "" }' "$1" "$2"
+}
 now() { python3 -c 'import time; print(f"{time.monotonic():.3f}")'; }  # xtrace's clock
 # Requests in log $1 sent from monotonic time $2 for $seconds seconds:
 # "count per_second quiet_seconds kinds".
@@ -73,19 +94,27 @@ others() {  # requests of log $1 in the spell from $2 that are not drawing
 
 failed=0
 spell() {  # name: both programs measured over the same seconds
-  local name="$1" a0 a1 t0 t1 m0 share
+  local name="$1" quiet_wanted="${2:-}" a0 a1 t0 t1 m0 share
   m0=$(now)
   a0=$(ticks "$app")
+  thread_times "$app" >"$work/threads0"
+
   [ -n "$theirs" ] && t0=$(ticks "$theirs")
   sleep "$seconds"
   a1=$(ticks "$app")
+  thread_times "$app" >"$work/threads1"
   [ -n "$theirs" ] && t1=$(ticks "$theirs")
   sleep 1  # xtrace has written the spell's last lines
   share=$(awk -v d=$((a1 - a0)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * d / hz / s }')
   read -r n per quiet kinds < <(requests "$work/ours.xt" "$m0")
   printf '%-26s pelmora64  %5s %% of a core  %5s requests/s  %3d of %d s without one  %s\n' \
     "$name" "$share" "$per" "$quiet" "$seconds" "$kinds"
+  echo "  threads: $(thread_shares "$work/threads0" "$work/threads1")"
   awk -v s="$share" 'BEGIN { exit !(s > 0.5) }' && { echo "  over 0.5 % of a core"; failed=1; }
+  if [ -n "$quiet_wanted" ] && [ "$n" -ne 0 ]; then
+    echo "  $n requests while nothing on the screen changed"
+    failed=1
+  fi
   # Drawing and the round trip Qt makes after putting an image; anything else is a question.
   others "$work/ours.xt" "$m0" >"$work/other.txt"
   if [ -s "$work/other.txt" ]; then
@@ -103,6 +132,12 @@ spell() {  # name: both programs measured over the same seconds
 
 spell "offline"
 export DISPLAY="$real_display"
+until_true focused "$win" || fail "the window never took the keyboard"
+xdotool key alt+u  # the cursor off: nothing left to change
+sleep 2
+spell "offline, cursor off" quiet
+xdotool key alt+u
+sleep 1
 e2e_connect
 sleep 2
 spell "connected, quiet line"

@@ -1,5 +1,7 @@
 #include "serial/serial_thread.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -16,6 +18,8 @@ void TSerialThread::Start() {
     if (thread_.joinable()) return;
     stop_.store(false, std::memory_order_release);
     thread_ = std::thread([this] { Execute(); });
+    // Named for top -H and the idle benchmark, which tell the threads' costs apart.
+    pthread_setname_np(thread_.native_handle(), "pelmora-serial");
 }
 
 void TSerialThread::Stop() {

@@ -1,5 +1,6 @@
 #include "sound/check_thread.h"
 
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -35,6 +36,8 @@ void TCheckThread::Start() {
     if (thread_.joinable()) return;
     stop_.store(false, std::memory_order_release);
     thread_ = std::thread([this] { Execute(); });
+    // Named for top -H and the idle benchmark, which tell the threads' costs apart.
+    pthread_setname_np(thread_.native_handle(), "pelmora-bell");
 }
 
 void TCheckThread::Stop() {
