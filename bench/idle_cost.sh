@@ -4,7 +4,9 @@
 # to the X server through an xtrace proxy of its own). Three spells of IDLE_SECONDS each:
 # offline; connected to a socat pty with a quiet line; connected with the cursor switched off
 # by the board, so that only the status bar's time labels change. Before connecting, a spell
-# offline with the cursor switched off (Alt+U), where nothing on the screen changes at all.
+# offline with the cursor switched off (Alt+U), where nothing on the screen changes at all;
+# after them, one more spell once the line has been quiet for over a minute, when the time
+# labels have gone from tenths to whole seconds.
 # For each spell and program: the share of a core, the requests per second and how many
 # seconds had no request at all; for Pelmora also each thread's share (from the scheduler's
 # nanosecond counts), which tells the window's ticks from the serial thread's 20 ms cycle.
@@ -142,6 +144,9 @@ e2e_connect
 sleep 2
 spell "connected, quiet line"
 printf '\033[?25l' >"$work/board"
+board_quiet_since=$SECONDS
 sleep 2
 spell "connected, cursor off"
+sleep $((board_quiet_since + 61 - SECONDS > 0 ? board_quiet_since + 61 - SECONDS : 0))
+spell "connected, quiet over 1 min"
 exit "$failed"

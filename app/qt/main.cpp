@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -52,6 +53,10 @@ int main(int argc, char** argv) {
             return line.exitCode;
         case CommandLine::Form::Terminal: break;
     }
+    // A write past the file-size limit (ulimit -f) fails with EFBIG, as a full disk would, and
+    // each writer copes (the log stops, a save reports it) instead of the program dying with
+    // the settings unsaved.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Qt takes its own options (-platform, -display ...) out of argv; ours are read already.
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName("org.pelmora.Pelmora64");

@@ -47,4 +47,17 @@ status=$?
 set -e
 [ "$status" -eq 2 ] || fail "missing port status $status"
 [ -s "$work/err" ] || fail "missing port message"
+# 4. A log that reaches the file-size limit stops as a full disk would stop it: the run goes on
+# to its end, then names the log on stderr and ends with status 2 (killed by SIGXFSZ, 153).
+pair
+( sleep 0.5; for i in $(seq 200); do printf 'line %03d of a long session\r\n' "$i"; done > "$work/b" ) &
+status=0
+( ulimit -f 2; exec "$replay" --port "$work/a" --baud 115200 --idle 1500 --log "$work/big.log" \
+  > "$work/out" 2>"$work/err" ) || status=$?
+[ "$status" -eq 2 ] || fail "a log past the size limit gave status $status"
+grep -q -- "--log $work/big.log: a write failed" "$work/err" || fail "the cut log not named"
+grep -q 'line 200 of a long session' "$work/out" || fail "the run did not go on to the end"
+[ "$(stat -c %s "$work/big.log")" -le 2048 ] || fail "the log grew past the limit"
+kill "${pids[-1]}" 2>/dev/null || true
+
 echo "replay port: passed"

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -367,6 +368,8 @@ class ActionRunner {
         }
         return true;
     }
+    // The log the last --log opened; empty when none was opened.
+    const std::string& OpenedLog() const { return log_; }
 
   private:
     void Start(const Action& a) {
@@ -410,6 +413,7 @@ class ActionRunner {
                 files_.Offer(a.arg);
                 p_.StartLog();
                 files_.next.clear();
+                log_ = p_.Term.screen.Logging ? a.arg : std::string();
                 break;
         }
     }
@@ -434,6 +438,7 @@ class ActionRunner {
     bool started_ = false;
     Until until_ = Until::Started;
     uint64_t waitEnd_ = 0;
+    std::string log_;
 };
 
 // The message pumping of a headless run: a transfer waits inside one tick, pumping messages
@@ -535,6 +540,9 @@ int RunPort(const Options& opt) {
         p.ReceiveTick();
     }
     const int32_t linkState = link.Link();
+    // Only a write that failed ends an opened log before the shut-down does: the window shows
+    // it by the lamp going out, a scripted run by its status.
+    const bool logCut = !actions.OpenedLog().empty() && !p.Term.screen.Logging;
     p.ShutDown();
     link.RxDumpSink.store(nullptr, std::memory_order_release);
     traces.Drain();
@@ -544,6 +552,11 @@ int RunPort(const Options& opt) {
     std::printf("link %d %d\n", linkState, code);
     files.DropUnused();
     if (const int written = Outputs(p.Term, opt, traces)) return written;
+    if (logCut) {
+        std::fprintf(stderr, "--log %s: a write failed, so the log ends there\n",
+                     actions.OpenedLog().c_str());
+        return 2;
+    }
     return files.unused ? 1 : 0;
 }
 
@@ -632,6 +645,9 @@ int main(int argc, char** argv) {
         case ParseResult::Run: break;
     }
 
+    // A write past the file-size limit (ulimit -f) fails with EFBIG, as a full disk would,
+    // instead of ending the tool on the spot with its outputs unwritten.
+    std::signal(SIGXFSZ, SIG_IGN);
     Capture capture;
     if (opt.port.empty() && !capture.Open(opt.input)) return 2;
 
