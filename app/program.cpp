@@ -5,6 +5,7 @@
 #include "serial/deferred_messages.h"
 #include "serial/device_watch.h"
 #include "serial/serial_thread.h"
+#include "settings/config_file.h"
 #include "sound/check_thread.h"
 
 namespace pelmora {
@@ -110,7 +111,8 @@ void Program::NameTheWindow() {
 // The configuration, else the default palette; then the palette file.
 void Program::LoadSettings() {
     Settings s = CurrentSettings();
-    config_.Load({ConfigFilePath, PaletteFilePath}, s);
+    if (!config_.Load({ConfigFilePath, PaletteFilePath}, s))
+        ConfigKept = ConfigUnreadable(ConfigFilePath);
     TakeSettings(s);
 }
 

@@ -315,6 +315,8 @@ class Program final : private ProgramFallbacks, private PumpHooks, private Timer
     int AlphaBlendValue = 255;
     bool DialogOpen = false;
     bool LampTest = false;
+    // The configuration file was there at start-up but could not be read: the save leaves it.
+    bool ConfigKept = false;
     FontDescription Font;    // the screen font's description
     int FontColourItem = 7;  // the ticked items of the two colour menus
     int DimItem = 0;

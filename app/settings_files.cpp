@@ -9,7 +9,7 @@ bool SettingsFiles::Load(const StartupPaths& paths, Settings& s) {
 }
 
 void SettingsFiles::SaveConfig(const std::string& path, const Program& program) {
-    pelmora::SaveConfig(path, program.CurrentSettings(), dialogs_);
+    pelmora::SaveConfig(path, program.CurrentSettings(), dialogs_, program.ConfigKept);
 }
 
 }  // namespace pelmora

@@ -205,6 +205,12 @@ bool LoadConfig(const std::string& path, Settings& s) {
     return ReadWholeFile(path, text) && LoadConfigText(text, s);
 }
 
+bool ConfigUnreadable(const std::string& path) {
+    struct stat st {};
+    std::string text;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !ReadWholeFile(path, text);
+}
+
 std::string ConfigText(const Settings& s) {
     std::string out = Line(kConfigHeader);
     out += Line(OneLine(s.SavedPort));
@@ -229,9 +235,13 @@ std::string ConfigText(const Settings& s) {
     return out;
 }
 
-void SaveConfig(const std::string& path, const Settings& s, Dialogs& dialogs) {
+void SaveConfig(const std::string& path, const Settings& s, Dialogs& dialogs, bool keep) {
     if (path.empty()) {
         std::fputs("Pelmora64: no home folder, so the settings are not saved\n", stderr);
+        return;
+    }
+    if (keep) {
+        ShowFailure(dialogs, "Failed to write to config file:", path);
         return;
     }
     const std::string target = ResolveLinks(path);

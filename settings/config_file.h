@@ -36,6 +36,10 @@ std::string ConfigFilePath(const char* xdgConfigHome, const char* home,
 bool LoadConfigText(std::string_view text, Settings& s);
 // False also when the file is missing or cannot be read.
 bool LoadConfig(const std::string& path, Settings& s);
+// Something is there (links followed) that cannot be read as a regular file: a file without
+// read permission, a FIFO, a folder. Such a file is never replaced, even when it becomes
+// readable later in the run: the settings it holds were never taken.
+bool ConfigUnreadable(const std::string& path);
 
 // The 33 lines, each ended by CR LF, with the unswapped palette.
 std::string ConfigText(const Settings& s);
@@ -45,8 +49,9 @@ std::string ConfigText(const Settings& s);
 // half a file. A file that cannot be read, cannot be written or is not a regular file (a FIFO,
 // a device) is left as it is and the failure reported; in a folder that cannot take the
 // temporary file a writable file is written in place. Failures are reported through `dialogs`.
-// An empty path (no home folder) saves nothing and says so once on standard error.
-void SaveConfig(const std::string& path, const Settings& s, Dialogs& dialogs);
+// An empty path (no home folder) saves nothing and says so once on standard error. `keep`: the
+// file could not be read at start-up, so it is left as it is and the failure reported.
+void SaveConfig(const std::string& path, const Settings& s, Dialogs& dialogs, bool keep = false);
 
 // The file a path names, symbolic links followed; a dangling link gives the path it points
 // to, where the file will be made.

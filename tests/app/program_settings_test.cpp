@@ -1,6 +1,7 @@
 // The program's settings through the real configuration and palette files: a restart keeps
 // them, the colour menus, and a new screen font rebuilding the screen around its cell.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "settings/config_file.h"
 #include "settings/palette_file.h"
 #include "support/fake_clock.h"
+#include "support/ordinary_user.h"
 #include "support/program_fakes.h"
 #include "support/program_rig.h"
 #include "support/recording_dialogs.h"
@@ -154,6 +156,25 @@ TEST_F(ProgramSettings, ADamagedFileKeepsWhatCameBeforeAndSwapsTheDefaultPalette
     ASSERT_TRUE(LoadConfig(config, saved));
     EXPECT_EQ(ConfigText(saved).find("0xFFFFFF\r\n"), ConfigText(saved).rfind("0x"))
         << "the real palette is saved: white is the last entry";
+}
+
+// A file that could not be read at start-up holds settings the program never took: made
+// readable during the run (its owner mends its mode), it is still left as it was at the end.
+TEST_F(ProgramSettings, AFileUnreadableAtStartUpIsKeptThoughReadableByTheEnd) {
+    Settings theirs;
+    theirs.SavedPort = "/dev/ttyTheirs";
+    Write(config, ConfigText(theirs));
+    const std::string before = ConfigText(theirs);
+    ::chmod(config.c_str(), 0200);
+    const std::string log = test::AsOrdinaryUser(dir, [&] {
+        Session r(config);
+        ::chmod(config.c_str(), 0644);
+        r.program.ShutDown();
+        return r.dialogs.log;
+    });
+    EXPECT_NE(log.find("Failed to write to config file:"), std::string::npos) << log;
+    std::ifstream in(config, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
 }
 
 TEST_F(ProgramSettings, PaletteFileOverridesTheConfigurationAndFollowsTheSwap) {

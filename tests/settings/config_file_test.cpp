@@ -1,11 +1,8 @@
 #include "settings/config_file.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +13,7 @@
 #include <vector>
 
 #include "settings/startup_settings.h"
+#include "support/ordinary_user.h"
 #include "support/recording_dialogs.h"
 #include "support/scratch_path.h"
 
@@ -438,54 +436,17 @@ TEST_F(ConfigFileOnDisk, ControlCharactersInNamesCannotBreakTheFile) {
     EXPECT_EQ(t.Palette, s.Palette);
 }
 
-// The save path as an ordinary user meets it. Root passes every permission check these cases
-// are about, so as root each save runs in a child process with the uid and gid of "nobody",
-// which then owns the fixture.
-constexpr uid_t kNobody = 65534;
-
-void OwnAll(const fs::path& dir, uid_t uid) {
-    (void)!::lchown(dir.c_str(), uid, uid);
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        (void)!::lchown(e.path().c_str(), uid, uid);
-}
-
-// The messages the save showed. `fileSizeLimit`, when given, is the most a file may grow to,
-// as a full disk would have it.
+// The messages a save showed, run as an ordinary user.
 std::string SaveAsUser(const fs::path& fixture, const std::string& path, const Settings& s,
                        rlim_t fileSizeLimit = RLIM_INFINITY) {
-    if (::geteuid() != 0 && fileSizeLimit == RLIM_INFINITY) {
-        RecordingDialogs d;
-        SaveConfig(path, s, d);
-        return d.log;
-    }
-    if (::geteuid() == 0) OwnAll(fixture, kNobody);
-    int fds[2];
-    if (::pipe(fds) != 0) return "pipe failed";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
-            ::_exit(3);
-        if (fileSizeLimit != RLIM_INFINITY) {
-            ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
-            const struct rlimit limit { fileSizeLimit, fileSizeLimit };
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(4);
-        }
-        RecordingDialogs d;
-        SaveConfig(path, s, d);
-        (void)!::write(fds[1], d.log.data(), d.log.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string log;
-    char buf[512];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) log.append(buf, size_t(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the unprivileged save ran";
-    return log;
+    return test::AsOrdinaryUser(
+        fixture,
+        [&] {
+            RecordingDialogs d;
+            SaveConfig(path, s, d);
+            return d.log;
+        },
+        fileSizeLimit);
 }
 
 mode_t Mode(const fs::path& p) {
