@@ -10,7 +10,8 @@
 # For each spell and program: the share of a core, the requests per second and how many
 # seconds had no request at all; for Pelmora also each thread's share (from the scheduler's
 # nanosecond counts), which tells the window's ticks from the serial thread's 20 ms cycle.
-# Pelmora fails the run above 0.5 % of a core in any spell, when any request it sends is not
+# First, what a thread that only wakes costs here. Pelmora fails the run above 0.5 % of a core
+# in any spell, when any request it sends is not
 # drawing (a question to the server, as a per-tick poll would be), or when it sends any
 # request in the spell where nothing changes.
 # Usage: idle_cost.sh PELMORA64 [SECONDS]
@@ -93,6 +94,35 @@ others() {  # requests of log $1 in the spell from $2 that are not drawing
   awk -v t0="$2" -v span="$seconds" '($1 >= t0 && $1 < t0 + span) && / Request\(|-Request\(/' "$1" |
     grep -vE 'PutImage|SetClipRectangles|ChangeGC|GetInputFocus|CopyArea|PolyFillRectangle|ChangeWindowAttributes|ConfigureWindow|MapWindow|UnmapWindow|ClearArea|FreePixmap|CreatePixmap|CreateGC|FreeGC|Render' || true
 }
+
+# What waking alone costs on this machine: a thread that does nothing but sleep 20 ms, as the
+# serial thread's cycle does, and 15 ms, as Timer1's tick did. Virtual machines charge a lot
+# more for a wake-up than bare hardware, and every figure below includes that charge.
+wake_cost() {  # period in ms -> share of a core, in per cent
+  [ -x "$work/wake" ] || cc -O2 -x c -o "$work/wake" - <<'C'
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+static long long ran(void) {
+    long long ns = 0;
+    FILE* f = fopen("/proc/thread-self/schedstat", "r");
+    if (!f || fscanf(f, "%lld", &ns) != 1) exit(1);
+    fclose(f);
+    return ns;
+}
+int main(int argc, char** argv) {
+    const long ms = atol(argv[1]);
+    const struct timespec period = {0, ms * 1000000L};
+    const int n = (int)(3000 / ms);
+    const long long c0 = ran();
+    for (int i = 0; i < n; ++i) nanosleep(&period, NULL);
+    printf("%.2f\n", 100.0 * (double)(ran() - c0) / 1e9 / (n * ms / 1000.0));
+    return 0;
+}
+C
+  "$work/wake" "$1"
+}
+echo "this machine: a thread waking every 20 ms costs $(wake_cost 20) % of a core, every 15 ms $(wake_cost 15) %"
 
 failed=0
 spell() {  # name: both programs measured over the same seconds
