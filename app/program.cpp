@@ -200,6 +200,7 @@ void Program::WokeFromWait() {
 
 void Program::ReceiveTick() {
     WokeFromWait();
+    lastTickMs_ = clock.NowMs();
     // Also while the "port gone" message is showing: the board's return needs no click.
     Connection.ReconnectStep();
     // A transfer waits inside Timer3; a menu or box opened meanwhile runs a loop of its own.
@@ -225,10 +226,15 @@ int Program::Timer1Wait() const {
     return std::clamp(Status.NextChangeMs(lastInputs_), kTimer1Interval, kTimer1Longest);
 }
 
+// Never sooner than one interval after the last tick, so a stream of events ticks no more
+// often than before; never a whole interval from now, which would show each byte and key on
+// the status bar a tick late.
 void Program::Hurry() {
-    if (timer1Ms_ == kTimer1Interval) return;
-    timer1Ms_ = kTimer1Interval;
-    view_.SetTimer1(kTimer1Interval);
+    if (timer1Ms_ <= kTimer1Interval) return;
+    WokeFromWait();  // the event that hurries ended the wait; the tick may come before Idle
+    const uint64_t since = ElapsedMs(clock.NowMs(), lastTickMs_);
+    timer1Ms_ = since >= uint64_t(kTimer1Interval) ? 0 : kTimer1Interval - int(since);
+    view_.SetTimer1(timer1Ms_);
 }
 
 // A requested XMODEM transfer (the whole of it, messages pumped meanwhile), else a paste step.
@@ -310,6 +316,7 @@ void Program::SetOpacity(int value) {
 void Program::Connect(bool fromMenu) {
     Hurry();
     Connection.Connect(fromMenu);
+    Hurry();  // after the dialog: the caption and lamps of the new link, the picture gone
 }
 
 void Program::Disconnect() {
@@ -374,6 +381,7 @@ void Program::KeyPress(char& key) {
 void Program::KeyUp(uint16_t& key, ShiftState shift) {
     Hurry();
     Keys.KeyUp(key, shift);
+    Hurry();  // after a hot key's box or dialog
     RepaintIfChanged();
     RingPendingBell();
 }

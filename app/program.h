@@ -211,9 +211,11 @@ class Program final : private ProgramFallbacks, private PumpHooks, private Timer
     // the timers run and until shut-down.
     void BytesArrived();
     // Timer1 sleeps while nothing is due: after each tick it is told how long it may wait
-    // (Timer1Wait), and anything that may change what a tick shows brings the next tick back
-    // to one interval. The window calls Hurry for what reaches it alone (a Caps Lock toggled
-    // in another window).
+    // (Timer1Wait), and anything that may change what a tick shows brings the next tick back:
+    // one interval after the last, at once if that has passed. Called again after anything
+    // that may run a modal box, whose loop's ticks slept meanwhile: what the box changed (the
+    // link, the picture of an open dialog) shows at the next interval. The window calls Hurry
+    // for what reaches it alone (a Caps Lock toggled in another window, its own dialogs).
     void Hurry();
     // One interval while a tick counts something down or has work waiting; else until the
     // status bar next changes by itself.
@@ -228,6 +230,7 @@ class Program final : private ProgramFallbacks, private PumpHooks, private Timer
     void ConnectTo(const std::string& port, int32_t baud, const std::string& frame) {
         Hurry();
         Connection.ConnectTo(port, baud, frame);
+        Hurry();  // after the error box, if one showed
     }
     // The diagnostics menu: 0 "off", 1 "Rx Data -> console", 2 "VT and GFX codes".
     void SelectDiagnostics(int32_t mode);
@@ -238,6 +241,7 @@ class Program final : private ProgramFallbacks, private PumpHooks, private Timer
     void StartLog() {                                         // LOG to file
         Hurry();
         Transfer.log.StartLog();
+        Hurry();  // after the file dialog
     }
     void StopLog() {
         Hurry();
@@ -252,6 +256,7 @@ class Program final : private ProgramFallbacks, private PumpHooks, private Timer
     void StartPaste(PasteSource from) {
         Hurry();
         Transfer.StartPaste(from);
+        Hurry();  // after the file dialog
     }
     void CancelPaste() {
         Hurry();
@@ -385,10 +390,11 @@ class Program final : private ProgramFallbacks, private PumpHooks, private Timer
     ProgramParts& parts_;
     ConfigStore& config_;
     bool destroyed_ = false;
-    StatusInputs lastInputs_;  // what the last tick's status work read
-    bool tickRan_ = false;     // the last tick got past the idle check
-    bool loopWaited_ = false;  // Idle came last: the loop went to wait
-    int timer1Ms_ = kTimer1Interval;
+    StatusInputs lastInputs_;         // what the last tick's status work read
+    bool tickRan_ = false;            // the last tick got past the idle check
+    bool loopWaited_ = false;         // Idle came last: the loop went to wait
+    int timer1Ms_ = kTimer1Interval;  // what Timer1 was last told
+    uint64_t lastTickMs_ = 0;         // when it last ticked
 
     // Last, so they stop first: they use everything above.
     std::unique_ptr<DeviceWatch> watch_;

@@ -546,8 +546,10 @@ void TForm1::MenuItem5Click() {
     const QRect work = scr ? scr->availableGeometry() : QRect(0, 0, 1024, 768);
     const CellSize largest = LargestCell(work.width(), work.height(), nonText);
     FontChoice choice = Prog().FontChoiceFor(largest.w, largest.h);
-    if (!RunFontDialog(choice, s.GlyphMap, *dialogs_, Prog().DialogOpen, this)) return;
-    Prog().ApplyFontChoice(choice);
+    Prog().Hurry();  // the picture of an open dialog, and its going after
+    const bool chosen = RunFontDialog(choice, s.GlyphMap, *dialogs_, Prog().DialogOpen, this);
+    Prog().Hurry();
+    if (chosen) Prog().ApplyFontChoice(choice);
 }
 
 void TForm1::MenuItem6MultiClick(QAction* sender) {
@@ -569,7 +571,9 @@ void TForm1::MenuItem7MultiClick(QAction* sender) {
 
 void TForm1::MenuItem8Click() {
     Screen& s = Term().screen;
+    Prog().Hurry();  // the picture of an open dialog, and its going after
     if (RunPaletteEditor(s.Palette, s.SwapBW, Prog().DialogOpen, this)) Shape1->update();
+    Prog().Hurry();
 }
 
 void TForm1::PopupMenu1Popup() {

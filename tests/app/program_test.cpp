@@ -375,13 +375,14 @@ TEST_F(ProgramFixture, Timer1SleepsToTheNextBlinkQuarterAndItsTicksStillRun) {
         EXPECT_EQ(p.Timer1Wait(), 250);
     }
 
-    // Bytes arriving after a long wait go to the screen at once, and the tick hurries back.
+    // Bytes arriving after a long wait go to the screen at once, and so does the next tick:
+    // the last was long ago.
     p.Idle();
     clock.Advance(240);
     PutReceived("A");
     p.BytesArrived();
     EXPECT_EQ(p.Term.screen.TextRow(1)[0], 'A');
-    EXPECT_EQ(view.timer1.back(), Program::kTimer1Interval);
+    EXPECT_EQ(view.timer1.back(), 0);
     EXPECT_EQ(p.Timer1Wait(), Program::kTimer1Interval);  // the cursor moved: shown next tick
 }
 
@@ -406,6 +407,18 @@ TEST(Timer1Sleep, AnythingDueKeepsTheInterval) {
               [](test::ProgramRig& r) {
                   r.p().Term.pump.XmodemRecvRequest = r.p().Term.pump.XmodemRequest = true;
               }},
+             {"the fade-in",
+              [](test::ProgramRig& r) {
+                  r.p().FadeIn = r.p().AlphaBlend = true;
+                  r.p().AlphaBlendValue = 0;
+              }},
+             {"a paste",
+              [](test::ProgramRig& r) {
+                  r.p().Transfer.paste.PastePos = 1;
+                  r.p().Transfer.paste.PasteLen = 100;
+              }},
+             {"leftovers dropped",
+              [](test::ProgramRig& r) { r.p().Term.pump.DropLeftovers(1000); }},
          }) {
         test::ProgramRig rig;
         Program& p = Quiet(rig);
@@ -424,6 +437,16 @@ TEST(Timer1Sleep, AnythingDueKeepsTheInterval) {
     p.Term.pump.OutputPaused = true;
     rig.Tick();
     EXPECT_GT(p.Timer1Wait(), Program::kTimer1Interval);
+
+    // A tick the idle check skipped did none of its work: the next comes one interval later.
+    test::ProgramRig busy;
+    Program& b = Quiet(busy);
+    busy.clock.Advance(150);  // no idle moment since the last tick
+    b.Term.pump.TickParity = false;
+    const int applied = busy.view.statusApplied;
+    b.ReceiveTick();
+    ASSERT_EQ(busy.view.statusApplied, applied);  // skipped
+    EXPECT_EQ(b.Timer1Wait(), Program::kTimer1Interval);
 }
 
 // Everything that may change what a tick shows brings a sleeping Timer1 back at once.
@@ -466,6 +489,72 @@ TEST(Timer1Sleep, EventsHurryTheNextTick) {
         ASSERT_GT(rig.view.timer1.back(), Program::kTimer1Interval) << c.name;
         c.event(p);
         EXPECT_EQ(rig.view.timer1.back(), Program::kTimer1Interval) << c.name;
+    }
+}
+
+// An event ends a long sleep with a tick one interval after the last, at once when that has
+// passed (a tick a whole interval from now would show each byte and key a tick late). That
+// tick may come before the loop goes idle again: the wait it ended counts as idle, or the idle
+// check would skip it.
+TEST(Timer1Sleep, AnEventTicksOneIntervalAfterTheLastTickAndThatTickRuns) {
+    test::ProgramRig rig;
+    Program& p = Quiet(rig);
+    ASSERT_GT(rig.view.timer1.back(), Program::kTimer1Interval);
+    rig.clock.Advance(5);
+    p.MouseMove({}, 0, 5, 5);
+    EXPECT_EQ(rig.view.timer1.back(), Program::kTimer1Interval - 5);
+
+    for (bool parity : {false, true}) {  // false: a tick the idle check could skip
+        rig.Tick(3);
+        for (int i = 0; i < 3 && p.Timer1Wait() != StatusBar::kBlinkQuarterMs; ++i) {
+            p.Idle();
+            SleptTick(rig);
+        }
+        ASSERT_EQ(p.Timer1Wait(), StatusBar::kBlinkQuarterMs) << parity;  // nothing due
+        p.Idle();
+        rig.clock.Advance(200);
+        char c = 'a';
+        p.KeyPress(c);  // the offline echo
+        EXPECT_EQ(rig.view.timer1.back(), 0) << parity;
+        const int applied = rig.view.statusApplied;
+        p.Term.pump.TickParity = parity;
+        p.ReceiveTick();
+        EXPECT_EQ(rig.view.statusApplied, applied + 1) << parity;
+    }
+}
+
+// A dialog or box runs a loop of its own, whose ticks sleep while nothing is due. What it
+// changed (the new link's caption and lamps, the picture of the open dialog going) shows at
+// the next interval once it closes, not at the end of the last sleep.
+TEST(Timer1Sleep, AModalDialogClosingHurriesTheNextTick) {
+    struct Case {
+        const char* name;
+        std::function<void(Program&)> open;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"the connect dialog", [](Program& p) { p.Connect(true); }},
+             {"the control-string box",
+              [](Program& p) {
+                  uint16_t k = '7';
+                  p.KeyUp(k, kAlt);
+              }},
+         }) {
+        test::ProgramRig rig;
+        test::FakeInputQuery query;
+        rig.withQuery = &query;
+        bool slept = false;
+        auto loopMeanwhile = [&] {
+            rig.Tick();
+            rig.p().Idle();
+            SleptTick(rig);
+            slept = rig.view.timer1.back() > Program::kTimer1Interval;
+        };
+        rig.connectDialog.whileShown = loopMeanwhile;
+        query.whileShown = loopMeanwhile;
+        Program& p = Quiet(rig);
+        c.open(p);
+        ASSERT_TRUE(slept) << c.name;
+        EXPECT_LE(rig.view.timer1.back(), Program::kTimer1Interval) << c.name;
     }
 }
 

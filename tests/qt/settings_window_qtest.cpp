@@ -122,6 +122,39 @@ class SettingsWindowTest : public QObject {
         QCOMPARE(w.S().Palette[0], ColourValue(40));
     }
 
+    // The palette editor and the font dialog come from the menu, whose loop let Timer1 sleep:
+    // the window brings it back as one opens (the picture of an open dialog) and as it closes
+    // (the picture goes), however long the dialog's own loop let it sleep.
+    void menuDialogsBringASleepingTimer1Back() {
+        Window w;
+        TForm1& f = *w.form;
+        auto sleepy = [&] {  // ticks until nothing is due and Timer1 waits long
+            for (int i = 0; i < 60 && f.Timer1.interval() <= Program::kTimer1Interval; ++i) {
+                w.clock.Advance(Program::kTimer1Interval);
+                f.ApplicationPropertiesIdle();
+                f.Link().SerialHeartbeat.store(w.clock.NowMs());
+                f.Timer1Timer();
+            }
+            return f.Timer1.interval() > Program::kTimer1Interval;
+        };
+        for (QAction* item : {f.MenuItem8, f.MenuItem5}) {
+            QVERIFY(sleepy());
+            int atOpen = -1;
+            bool sleptMeanwhile = false;
+            QTimer::singleShot(0, [&] {
+                QDialog* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                QVERIFY(d);
+                atOpen = f.Timer1.interval();
+                sleptMeanwhile = sleepy();
+                d->reject();
+            });
+            item->trigger();
+            QVERIFY(atOpen >= 0 && atOpen <= Program::kTimer1Interval);
+            QVERIFY(sleptMeanwhile);
+            QVERIFY(f.Timer1.interval() <= Program::kTimer1Interval);
+        }
+    }
+
     void newFontRebuildsTheWindowAtTheNewCellSize() {
         Window w;
         TForm1& f = *w.form;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,7 @@ class FakeConnectDialog final : public ConnectDialogRunner {
     bool ShowConnectDialog(ConnectDialogValues& v) override {
         ++shown;
         sawDialogOpen = dialogOpen && *dialogOpen;
+        if (whileShown) whileShown();
         if (!confirm) return false;
         v = values;
         return true;
@@ -71,6 +73,7 @@ class FakeConnectDialog final : public ConnectDialogRunner {
     int shown = 0;
     const bool* dialogOpen = nullptr;  // the program's DialogOpen, looked at while shown
     bool sawDialogOpen = false;
+    std::function<void()> whileShown;  // what the dialog's own loop runs meanwhile
 };
 
 // Notes each call in order; keeps the latest opacity and cursor block place.
@@ -158,6 +161,7 @@ class FakeInputQuery final : public InputQuery {
         caption = c;
         prompt = p;
         sawDialogOpen = dialogOpen && *dialogOpen;
+        if (whileShown) whileShown();
         value = answer;
         return !cancel;
     }
@@ -167,6 +171,7 @@ class FakeInputQuery final : public InputQuery {
     std::string caption, prompt;
     const bool* dialogOpen = nullptr;
     bool sawDialogOpen = false;
+    std::function<void()> whileShown;  // what the box's own loop runs meanwhile
 };
 
 }  // namespace pelmora::test
