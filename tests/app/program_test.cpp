@@ -19,6 +19,7 @@
 #include "support/pty_fixture.h"
 #include "support/recording_dialogs.h"
 #include "support/scratch_path.h"
+#include "support/scripted_file_dialogs.h"
 
 namespace pelmora {
 namespace {
@@ -538,10 +539,14 @@ TEST(Timer1Sleep, AModalDialogClosingHurriesTheNextTick) {
                   uint16_t k = '7';
                   p.KeyUp(k, kAlt);
               }},
+             {"the log's file dialog", [](Program& p) { p.StartLog(); }},
+             {"the paste's file dialog", [](Program& p) { p.StartPaste(PasteSource::TextFile); }},
          }) {
         test::ProgramRig rig;
         test::FakeInputQuery query;
+        ScriptedFileDialogs files;
         rig.withQuery = &query;
+        rig.withFiles = &files;
         bool slept = false;
         auto loopMeanwhile = [&] {
             rig.Tick();
@@ -551,6 +556,7 @@ TEST(Timer1Sleep, AModalDialogClosingHurriesTheNextTick) {
         };
         rig.connectDialog.whileShown = loopMeanwhile;
         query.whileShown = loopMeanwhile;
+        files.whileShown = loopMeanwhile;
         Program& p = Quiet(rig);
         c.open(p);
         ASSERT_TRUE(slept) << c.name;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ class ScriptedFileDialogs final : public FileDialogs {
   public:
     bool Execute(const FileDialogOptions& options, std::string& fileName) override {
         titles.emplace_back(options.title);
+        if (whileShown) whileShown();
         if (answers.empty()) return false;
         std::string a = answers.front();
         answers.pop_front();
@@ -23,6 +25,7 @@ class ScriptedFileDialogs final : public FileDialogs {
     }
     std::deque<std::string> answers;
     std::vector<std::string> titles;
+    std::function<void()> whileShown;  // what the dialog's own loop runs meanwhile
 };
 
 }  // namespace pelmora
