@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
 # What an idle window costs, beside CuteCom in the same run: processor time from
 # /proc/PID/stat and the X requests each program sends, counted by xtrace (each program talks
-# to the X server through an xtrace proxy of its own). Three spells of IDLE_SECONDS each:
+# to the X server through an xtrace proxy of its own). Spells of IDLE_SECONDS each:
 # offline; connected to a socat pty with a quiet line; connected with the cursor switched off
 # by the board, so that only the status bar's time labels change. Before connecting, a spell
 # offline with the cursor switched off (Alt+U), where nothing on the screen changes at all;
 # after them, one more spell once the line has been quiet for over a minute, when the time
 # labels have gone from tenths to whole seconds.
-# For each spell and program: the share of a core, the requests per second and how many
-# seconds had no request at all; for Pelmora also each thread's share (from the scheduler's
-# nanosecond counts), which tells the window's ticks from the serial thread's 20 ms cycle.
-# First, what a thread that only wakes costs here. Pelmora fails the run above 0.5 % of a core
-# in any spell, when any request it sends is not
-# drawing (a question to the server, as a per-tick poll would be), or when it sends any
-# request in the spell where nothing changes.
+# First, what a thread that only wakes costs on this machine. Then for each spell and program:
+# the share of a core, the requests per second and how many seconds had no request at all;
+# for Pelmora also each thread's share (from the scheduler's nanosecond counts), which tells
+# the window's ticks from the serial thread's 20 ms cycle. Pelmora fails the run above 0.5 %
+# of a core in any spell, when any request it sends is not drawing (a question to the server,
+# as a per-tick poll would be), or when it sends any request in the spell where nothing
+# changes.
 # Usage: idle_cost.sh PELMORA64 [SECONDS]
 set -euo pipefail
 pelmora="$1"
