@@ -155,17 +155,9 @@ void BM_XmodemUploadToRx(benchmark::State& state) {
         if (!b.live.Connect(115200)) return bench::FailRun(state, "no link");
         const std::string data = TextFile(kFileSize);
         WriteWholeFile(b.dir.path + "/up.bas", data);
-        const int m = b.live.pty.master;
-        std::string line;
         test::PeerProcess rx;
         test::Bridge bridge(
-            m,
-            [&](uint8_t c) {
-                if (c == 0x18) return write(m, "\x06", 1) < 0;
-                line += char(c);
-                return line.size() >= 15 &&
-                       line.compare(line.size() - 15, 15, "XMODEM RECEIVE\r") == 0;
-            },
+            b.live.pty.master, test::RxBoardCommand(b.live.pty.master),
             [&]() -> test::PeerProcess* {
                 return rx.Spawn({"rx", "-b", "-q", "got.bin"}, b.dir.path) ? &rx : nullptr;
             },

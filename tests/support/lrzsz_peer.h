@@ -135,6 +135,28 @@ class PacedLine {
     std::chrono::steady_clock::time_point since_;
 };
 
+// A board's side of an upload before rx runs, for a Bridge: a CAN cancels its pending
+// command and is answered with ACK; "XMODEM RECEIVE" and CR, the command sent again, starts rx.
+class RxBoardCommand {
+  public:
+    explicit RxBoardCommand(int linkMaster) : master_(linkMaster) {}
+    bool operator()(uint8_t b) {
+        if (b == 0x18) {
+            const char ack = 0x06;
+            (void)!write(master_, &ack, 1);
+            return false;
+        }
+        line_ += char(b);
+        static constexpr char kCommand[] = "XMODEM RECEIVE\r";
+        constexpr size_t n = sizeof kCommand - 1;
+        return line_.size() >= n && line_.compare(line_.size() - n, n, kCommand) == 0;
+    }
+
+  private:
+    int master_;
+    std::string line_;
+};
+
 // Copies bytes both ways between the link's pty master and a peer, until the peer has ended
 // and its last bytes are across, each way at most at the rate given (bytes per second; 0: as
 // fast as the ptys go). Before the peer starts, board() sees every byte from the link and may

@@ -86,26 +86,11 @@ TEST_F(LrzszFixture, UploadsToRxByteForByte) {
         const std::string received = "rx" + std::to_string(size) + ".bin";
         ASSERT_TRUE(WriteWholeFile(source, RandomText(size, uint32_t(size))));
 
-        // The board: CAN cancels its pending command (answered with ACK); the command sent
-        // again starts rx.
-        const int m = live.pty.master;
-        std::string line;
         PeerProcess rx;
-        Bridge bridge(
-            m,
-            [&](uint8_t b) {
-                if (b == 0x18) {
-                    const char ack = 0x06;
-                    (void)!write(m, &ack, 1);
-                    return false;
-                }
-                line += char(b);
-                return line.size() >= 15 &&
-                       line.compare(line.size() - 15, 15, "XMODEM RECEIVE\r") == 0;
-            },
-            [&]() -> PeerProcess* {
-                return rx.Spawn({"rx", "-b", "-q", received}, dir.path) ? &rx : nullptr;
-            });
+        Bridge bridge(live.pty.master, test::RxBoardCommand(live.pty.master),
+                      [&]() -> PeerProcess* {
+                          return rx.Spawn({"rx", "-b", "-q", received}, dir.path) ? &rx : nullptr;
+                      });
         files.answers = {source};
         screen.clear();
         XmodemDriver d = Driver();
@@ -161,23 +146,10 @@ TEST_F(LrzszFixture, DownloadsFromSxByteForByte) {
 TEST_F(LrzszFixture, RxReportsACompleteFileWhenAKeyIsTyped300msAfterTheEot) {
     const std::string source = dir.path + "/key.bas";
     ASSERT_TRUE(WriteWholeFile(source, RandomText(1000, 99)));
-    const int m = live.pty.master;
-    std::string line;
     PeerProcess rx;
-    Bridge bridge(
-        m,
-        [&](uint8_t b) {
-            if (b == 0x18) {
-                const char ack = 0x06;
-                (void)!write(m, &ack, 1);
-                return false;
-            }
-            line += char(b);
-            return line.size() >= 15 && line.compare(line.size() - 15, 15, "XMODEM RECEIVE\r") == 0;
-        },
-        [&]() -> PeerProcess* {
-            return rx.Spawn({"rx", "-b", "-q", "key.bin"}, dir.path) ? &rx : nullptr;
-        });
+    Bridge bridge(live.pty.master, test::RxBoardCommand(live.pty.master), [&]() -> PeerProcess* {
+        return rx.Spawn({"rx", "-b", "-q", "key.bin"}, dir.path) ? &rx : nullptr;
+    });
     files.answers = {source};
     std::chrono::steady_clock::time_point eotAt{};
     XmodemDriver d(
