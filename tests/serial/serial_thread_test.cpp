@@ -8,9 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <functional>
-#include <map>
-#include <span>
 #include <thread>
 
 #include "serial/deferred_messages.h"
@@ -18,6 +15,7 @@
 #include "serial/open_port.h"
 #include "support/fake_clock.h"
 #include "support/pty_fixture.h"
+#include "support/waiting_clock.h"
 
 namespace pelmora {
 namespace {
@@ -287,46 +285,9 @@ TEST_F(CycleFixture, VanishedDeviceNodeEndsTheLinkWith37) {
     EXPECT_EQ(link.SerialInDevCheck.load(), 0);
 }
 
-// Fake time whose waits end as soon as one of their descriptors is ready, as poll's would;
-// what At schedules happens at its time while the thread waits.
-class WaitingClock final : public Clock {
-  public:
-    uint64_t NowMs() const override { return now_; }
-    void SleepMs(uint32_t ms) override { RunUntil(now_ + ms, {}); }
-    uint32_t WaitMs(uint32_t ms, std::span<const int> fds) override {
-        return RunUntil(now_ + ms, fds);
-    }
-    void At(uint64_t t, std::function<void()> f) { events_.emplace(t, std::move(f)); }
-
-  private:
-    static uint32_t Ready(std::span<const int> fds) {
-        uint32_t ready = 0;
-        for (size_t i = 0; i < fds.size(); ++i) {
-            pollfd p{fds[i], POLLIN, 0};
-            if (fds[i] >= 0 && poll(&p, 1, 0) > 0) ready |= 1u << i;
-        }
-        return ready;
-    }
-    uint32_t RunUntil(uint64_t until, std::span<const int> fds) {
-        for (;;) {
-            if (uint32_t r = Ready(fds)) return r;
-            if (events_.empty() || events_.begin()->first > until) break;
-            auto e = events_.begin();
-            now_ = std::max(now_, e->first);
-            auto f = std::move(e->second);
-            events_.erase(e);
-            f();
-        }
-        now_ = until;
-        return 0;
-    }
-    uint64_t now_ = 1000000;
-    std::multimap<uint64_t, std::function<void()>> events_;
-};
-
 // A connected link whose cycles sleep on the waiting clock: how the sleep ends.
 struct WakeFixture : ::testing::Test {
-    WaitingClock clock;
+    test::WaitingClock clock;
     TapPortIo io;
     SerialLink link{clock, io};
     TSerialThread thread{link};

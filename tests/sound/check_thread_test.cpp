@@ -1,15 +1,12 @@
 #include "sound/check_thread.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 
 #include <chrono>
-#include <functional>
-#include <map>
-#include <span>
 #include <vector>
 
 #include "support/fake_clock.h"
+#include "support/waiting_clock.h"
 
 namespace pelmora {
 namespace {
@@ -31,43 +28,8 @@ class FakePlayer final : public SoundPlayer {
     const Clock& clock_;
 };
 
-// A fake clock that lets things happen on the main thread's side while the bell thread sleeps;
-// a wait ends once one of its descriptors is ready, as poll's would.
-class ScriptedClock final : public Clock {
-  public:
-    uint64_t NowMs() const override { return now_; }
-    void SleepMs(uint32_t ms) override { WaitMs(ms, {}); }
-    uint32_t WaitMs(uint32_t ms, std::span<const int> fds) override {
-        const uint64_t until = now_ + ms;
-        for (;;) {
-            if (uint32_t r = Ready(fds)) return r;
-            if (events_.empty() || events_.begin()->first > until) break;
-            auto event = events_.begin();
-            now_ = event->first;
-            auto action = std::move(event->second);
-            events_.erase(event);
-            action();
-        }
-        now_ = until;
-        return 0;
-    }
-    static uint32_t Ready(std::span<const int> fds) {
-        uint32_t ready = 0;
-        for (size_t i = 0; i < fds.size(); ++i) {
-            pollfd p{fds[i], POLLIN, 0};
-            if (fds[i] >= 0 && poll(&p, 1, 0) > 0) ready |= 1u << i;
-        }
-        return ready;
-    }
-    void At(uint64_t ms, std::function<void()> action) { events_.emplace(ms, std::move(action)); }
-
-  private:
-    uint64_t now_ = 0;
-    std::multimap<uint64_t, std::function<void()>> events_;
-};
-
 struct Bell {
-    ScriptedClock clock;
+    test::WaitingClock clock{0};
     FakePlayer player{clock};
     std::atomic<uint8_t> pending{0};
     BellSettings settings;
