@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 #include "app/qt/form1.h"
@@ -43,9 +44,10 @@ struct Window {
     Screen& S() { return form->Term().screen; }
 };
 
-// The font dialog run from the menu, with DejaVu Sans Mono at `pixels` taken by OK.
-void ChooseFont(TForm1& f, int pixels) {
-    QTimer::singleShot(0, [pixels] {
+// The font dialog run from the menu, with DejaVu Sans Mono at `pixels`, then whatever `more`
+// sets, taken by OK.
+void ChooseFont(TForm1& f, int pixels, const std::function<void(TForm4&)>& more = {}) {
+    QTimer::singleShot(0, [pixels, more] {
         auto* d = qobject_cast<TForm4*>(QApplication::activeModalWidget());
         QVERIFY(d);
         d->FormActivate();
@@ -54,8 +56,9 @@ void ChooseFont(TForm1& f, int pixels) {
         d->ListBox1->setCurrentItem(found.first());
         if (d->Button5->text() == "points") d->Button5->click();
         d->SpinEditS->setValue(pixels);
+        if (more) more(*d);
         d->Button2->click();
-        if (d->isVisible()) d->reject();
+        if (d->isVisible()) d->reject();  // refused: the test fails below, not hangs
     });
     f.MenuItem5->trigger();
 }
@@ -164,21 +167,8 @@ class SettingsWindowTest : public QObject {
         f.move(f.screen()->availableGeometry().topLeft());  // where the bigger window fits
         QCoreApplication::processEvents();
         const QPoint at = f.pos();
-        QTimer::singleShot(0, [&] {
-            auto* d = qobject_cast<TForm4*>(QApplication::activeModalWidget());
-            QVERIFY(d);
-            d->FormActivate();
-            auto found = d->ListBox1->findItems("DejaVu Sans Mono", Qt::MatchExactly);
-            QVERIFY(!found.isEmpty());
-            d->ListBox1->setCurrentItem(found.first());
-            // The offscreen screen is small: a 15-pixel font still fits 80 cells across it.
-            if (d->Button5->text() == "points") d->Button5->click();
-            d->SpinEditS->setValue(15);
-            d->CheckBox1->setChecked(true);
-            d->Button2->click();
-            if (d->isVisible()) d->reject();  // refused: the test fails below, not hangs
-        });
-        f.MenuItem5->trigger();
+        // The offscreen screen is small: a 15-pixel font still fits 80 cells across it.
+        ChooseFont(f, 15, [](TForm4& d) { d.CheckBox1->setChecked(true); });
         QVERIFY(!f.Prog().DialogOpen);
         QCOMPARE(w.dialogs.log, std::string());
         const int newW = w.S().CellWidth, newH = w.S().CellHeight;
