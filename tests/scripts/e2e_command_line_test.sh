@@ -117,12 +117,7 @@ message_gone ||
   fail "a message came up for a link the user had closed"
 
 # exit from the bottom of the menu: the port and its settings are remembered.
-xdotool mousemove --window "$win" 300 300 click 3
-sleep 0.4
-xdotool key Up Up Return
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "the window did not close"
-wait "$app" || fail "pelmora64 exited with status $?"
+e2e_exit_from_menu
 cfg="$work/home/.config/Pelmora64/Pelmora64.cfg"
 [ -f "$cfg" ] || fail "no settings were saved at exit"
 lines=$(tr -d '\r' <"$cfg")

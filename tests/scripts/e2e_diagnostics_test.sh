@@ -18,12 +18,7 @@ e2e_require socat
 e2e_start_xvfb 1280x1024x24
 e2e_start_cable
 
-HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime" \
-  QT_QPA_PLATFORM=xcb "$pelmora" >"$work/app.log" 2>&1 &
-app=$!
-pids+=($app)
-
-win=$(wait_window "^Graphical VT Terminal") || fail "the main window never showed its caption"
+e2e_start_window
 
 # Connect through the dialog, typing the pty's path.
 e2e_connect

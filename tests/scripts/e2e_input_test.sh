@@ -25,12 +25,7 @@ read -r _ cw ch < <("$replay" </dev/null 2>/dev/null | grep "^cell ")
 # Caps Lock goes on before the program exists, so no key event of its own can tell it.
 xdotool key Caps_Lock
 
-HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime" \
-  QT_QPA_PLATFORM=xcb "$pelmora" >"$work/app.log" 2>&1 &
-app=$!
-pids+=($app)
-
-win=$(wait_window "^Graphical VT Terminal") || fail "the main window never showed its caption"
+e2e_start_window
 eval "$(xdotool getwindowgeometry --shell "$win" | sed 's/^/WIN_/')"
 ox=4
 oy=$((WIN_HEIGHT - 4 - 24 * ch))
@@ -187,10 +182,5 @@ xdotool type --delay 20 "k"
 expect_rx 'k' "typed after leaving the view"
 
 # exit: from the bottom of the menu, the makers' notice, then exit.
-xdotool mousemove --window "$win" 300 300 click 3
-sleep 0.4
-xdotool key Up Up Return
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "the window did not close"
-wait "$app" || fail "pelmora64 exited with status $?"
+e2e_exit_from_menu
 echo "e2e input: caps lock, mouse reports, wheel, hot keys, control string, reconnect, select view"

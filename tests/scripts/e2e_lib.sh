@@ -5,6 +5,8 @@
 #   e2e_require TOOL...        skip (77) without Xvfb, fail without a TOOL
 #   e2e_start_xvfb WxHxD [ARG...]
 #   e2e_start_cable            $work/link for Pelmora, $work/board for the test
+#   e2e_start_window           $pelmora on a HOME of its own in $work: $app, and $win once shown
+#   e2e_exit_from_menu         "exit" from the bottom of the popup menu: closed, status 0
 #   menu X Y KEY...            keys in the popup menu opened at (X, Y) of $win (of process $app)
 #   e2e_connect                CONNECT from the menu, $work/link typed into the dialog, OK
 # Scripts may define e2e_cleanup_extra and e2e_fail_extra before sourcing.
@@ -83,6 +85,21 @@ menu() {  # x y keys...: the popup menu, which shows as one more window of the a
   xdotool key "$@"
 }
 
+e2e_start_window() {
+  HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime" \
+    QT_QPA_PLATFORM=xcb "$pelmora" >>"$work/app.log" 2>&1 &
+  app=$!
+  pids+=($app)
+  win=$(wait_window "^Graphical VT Terminal") || fail "the main window never showed its caption"
+}
+e2e_exit_from_menu() {
+  xdotool mousemove --window "$win" 300 300 click 3
+  sleep 0.4
+  xdotool key Up Up Return
+  for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app" 2>/dev/null && fail "the window did not close"
+  wait "$app" || fail "pelmora64 exited with status $?"
+}
 e2e_connect() {  # CONNECT from the popup menu, the pty's path typed into the dialog, then OK
   local dlg port_box
   menu 300 200 Down Return

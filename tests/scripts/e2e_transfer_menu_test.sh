@@ -12,11 +12,7 @@ e2e_require socat python3
 e2e_start_xvfb 1024x768x24
 e2e_start_cable
 
-HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime" \
-  QT_QPA_PLATFORM=xcb "$pelmora" >"$work/app.log" 2>&1 &
-app=$!
-pids+=($app)
-win=$(wait_window "^Graphical VT Terminal") || fail "the main window never showed its caption"
+e2e_start_window
 e2e_connect
 
 # The board: XMODEM SEND on F12, then 40 blocks, each until it is acknowledged; after the

@@ -14,13 +14,8 @@ e2e_start_cable
 
 read -r _ cw ch < <("$replay" </dev/null 2>/dev/null | grep "^cell ")
 
-HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime" \
-  QT_QPA_PLATFORM=xcb "$pelmora" >"$work/app.log" 2>&1 &
-app=$!
-pids+=($app)
-
 # The caption changes from "Pelmora64" on the first tick, so the timers are running.
-win=$(wait_window "^Graphical VT Terminal") || fail "the main window never showed its caption"
+e2e_start_window
 eval "$(xdotool getwindowgeometry --shell "$win" | sed 's/^/WIN_/')"
 [ "$WIN_WIDTH" -eq $((80 * cw + 8)) ] || fail "window width $WIN_WIDTH, want $((80 * cw + 8))"
 # Panel1, the character area, sits in the frame's bottom-left, 4 pixels in.
