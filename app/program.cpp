@@ -5,7 +5,6 @@
 #include "serial/deferred_messages.h"
 #include "serial/device_watch.h"
 #include "serial/serial_thread.h"
-#include "settings/config_file.h"
 #include "sound/check_thread.h"
 
 namespace pelmora {
@@ -112,7 +111,7 @@ void Program::NameTheWindow() {
 void Program::LoadSettings() {
     Settings s = CurrentSettings();
     if (!config_.Load({ConfigFilePath, PaletteFilePath}, s))
-        ConfigKept = ConfigUnreadable(ConfigFilePath);
+        ConfigKept = config_.Unreadable(ConfigFilePath);
     TakeSettings(s);
 }
 

@@ -123,6 +123,9 @@ class ConfigStore {
     // Start-up's reading into s, which holds the settings in force: the configuration, then
     // the palette file. False when the configuration was not read whole.
     virtual bool Load(const StartupPaths& paths, Settings& s) = 0;
+    // After a Load that failed: something is at the path that could not be read, which the
+    // save must then leave as it is. None by default.
+    virtual bool Unreadable(const std::string& /*path*/) const { return false; }
     virtual void SaveConfig(const std::string& path, const Program& program) = 0;
 };
 

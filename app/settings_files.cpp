@@ -8,6 +8,10 @@ bool SettingsFiles::Load(const StartupPaths& paths, Settings& s) {
     return LoadStartupSettings(paths, s, dialogs_);
 }
 
+bool SettingsFiles::Unreadable(const std::string& path) const {
+    return ConfigUnreadable(path);
+}
+
 void SettingsFiles::SaveConfig(const std::string& path, const Program& program) {
     pelmora::SaveConfig(path, program.CurrentSettings(), dialogs_, program.ConfigKept);
 }

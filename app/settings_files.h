@@ -11,6 +11,7 @@ class SettingsFiles final : public ConfigStore {
     explicit SettingsFiles(Dialogs& dialogs) : dialogs_(dialogs) {}
     // Each value read is taken at once, so a damaged line keeps what came before it.
     bool Load(const StartupPaths& paths, Settings& s) override;
+    bool Unreadable(const std::string& path) const override;
     void SaveConfig(const std::string& path, const Program& program) override;
 
   private:
